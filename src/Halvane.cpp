@@ -1,0 +1,22 @@
+#include "config.h"
+#include "resource/resource_img.h"
+
+#include <QApplication>
+#include <QIcon>
+
+#include <cstdio>
+
+int main(int argc, char *argv[])
+{
+    resource_img::qInitResources();
+
+    QString error;
+    if (!createSettingsStore(&error)) {
+        std::fprintf(stderr, "%s\n", error.toUtf8().constData());
+        return 1;
+    }
+
+    QApplication app(argc, argv);
+    app.setWindowIcon(QIcon(QStringLiteral(":/images/Main_LOGO.svg")));
+    return 0;
+}
