@@ -1,0 +1,11 @@
+#pragma once
+
+#include <QWidget>
+
+// The tag-manager page.
+class TagManagerWidget : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit TagManagerWidget(QWidget *parent = nullptr);
+};
