@@ -1,0 +1,539 @@
+#include "config.h"
+#include "secret_protector.h"
+
+#include "kit/config_item.h"
+#include "kit/config_manager.h"
+#include "platform/console.h"
+#include "platform/program_folder.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+// Seals as "test1:" + base64 so written files are byte-for-byte predictable.
+class TestProtector final : public SecretProtector
+{
+public:
+    std::optional<QString> protect(const QString &plain) override
+    {
+        return QStringLiteral("test1:") + QString::fromLatin1(plain.toUtf8().toBase64());
+    }
+    std::optional<QString> unprotect(const QString &stored) override
+    {
+        const auto decoded = QByteArray::fromBase64Encoding(stored.mid(6).toLatin1(),
+                                                            QByteArray::AbortOnBase64DecodingErrors);
+        if (!decoded || stored.contains(QLatin1Char('!')))
+            return std::nullopt;
+        return QString::fromUtf8(*decoded);
+    }
+    bool isProtected(const QString &stored) const override
+    {
+        return stored.startsWith(QLatin1String("test1:"));
+    }
+};
+
+QByteArray readAll(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeAll(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+// Copies an executable into a folder of its own, so its program folder is that folder.
+QString copyProgram(const QString &source, const QString &folder)
+{
+    const QString target = QDir(folder).filePath(QFileInfo(source).fileName());
+    QFile::copy(source, target);
+    QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    return target;
+}
+
+const char GOOD_LOGIN[] = R"({"APISettings": {"BaiduAppId": "id-1", "BaiduAppKey": "key-1"},
+"Login": {"RememberMe": true, "Username": "alice", "Password": "pw"}})";
+
+const char THEME_BLUE_LAST_TAIL[] = R"(}, "QFluentWidgets": {"ThemeMode": "Blue"}})";
+
+const char THEME_BLUE_FIRST_HEAD[] = R"({"QFluentWidgets": {"ThemeMode": "Blue"},)";
+
+const char KIT_DARK[] = R"({"QFluentWidgets": {"ThemeMode": "Dark", "ThemeColor": "#ff112233"}})";
+
+const char REMEMBER_YES[] = R"({"Login": {"RememberMe": "yes"}})";
+
+const char REMEMBER_0[] = R"({"Login": {"RememberMe": 0}})";
+
+const char REMEMBER_1[] = R"({"Login": {"RememberMe": 1}})";
+
+const char WRONG_CASE_KEYS[] = R"({"login": {"Username": "x"}, "Login": {"username": "y"}})";
+
+const char GROUP_NOT_OBJECT[] = R"({"Login": 5, "APISettings": {"BaiduAppId": "id"}})";
+
+const char TAMPERED_PASSWORD[] = R"({"Login": {"Password": "test1:!tampered", "Username": "u"}})";
+
+const char EXPECTED_LOCAL_FILE[] = R"({
+    "APISettings": {
+        "BaiduAppId": "2024",
+        "BaiduAppKey": "test1:aw=="
+    },
+    "Login": {
+        "RememberMe": true,
+        "Password": "test1:cA==",
+        "Username": "用户",
+        "AcceptedUsername": "",
+        "AcceptedPasswordHash": ""
+    },
+    "QFluentWidgets": {
+        "ThemeColor": "#ff009faa",
+        "ThemeMode": "Light"
+    }
+})";
+
+const char EXPECTED_APPEARANCE_FILE[] = R"({
+    "Personalization": {
+        "ColorOption": "默认颜色",
+        "EnableAcrylicBackground": true,
+        "Language": "Auto",
+        "ThemeColor": "#ff0000",
+        "Theme": "Dark"
+    }
+})";
+
+const char PARTIAL_FILE[] = R"({"Login": {"Username": "u", "Extra": 1}, "QFluentWidgets": {"ThemeMode": "Blue"}, "APISettings": {"BaiduAppId": "lost"}})";
+
+const char LIGHT_IN_FILE[] = R"("ThemeMode": "Light")";
+
+const char MALFORMED_HASH[] = R"({"Login": {"AcceptedUsername": "alice", "AcceptedPasswordHash": "plain"}})";
+
+} // namespace
+
+class TestSettingsStore : public QObject
+{
+    Q_OBJECT
+    QTemporaryDir m_program;
+    QStringList m_console;
+
+    QString configFile() const { return m_program.filePath(QStringLiteral("config/configsetting.json")); }
+
+    void startStore()
+    {
+        QString error;
+        QVERIFY2(createSettingsStore(&error), qPrintable(error));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QStandardPaths::setTestModeEnabled(true);
+        console::setSink([this](const QString &l) { m_console << l; });
+    }
+
+    void init()
+    {
+        QDir(m_program.path()).removeRecursively();
+        QDir().mkpath(m_program.path());
+        platform::setProgramFolderForTests(m_program.path());
+        setSecretProtector(std::make_unique<TestProtector>());
+        kit::setSystemThemeReader([] { return std::optional<bool>(); });
+        m_console.clear();
+    }
+
+    void cleanup()
+    {
+        resetSettingsStoreForTests();
+        setSecretProtector(nullptr);
+        platform::setProgramFolderForTests({});
+    }
+
+    void firstStartCreatesFolderButNoFile()
+    {
+        startStore();
+        QVERIFY(QFileInfo(m_program.filePath(QStringLiteral("config"))).isDir());
+        QVERIFY(!QFile::exists(configFile()));
+        QCOMPARE(cfg().themeMode->value().value<kit::Theme>(), kit::Theme::DARK);
+        QCOMPARE(cfg().enableAcrylicBackground->value(), QVariant(true));
+        QCOMPARE(cfg().language->value().value<Language>(), Language::AUTO);
+        QCOMPARE(cfg().colorOption->value().value<ColorOption>(), ColorOption::DEFAULT);
+        QVERIFY(!cfg().themeColor->value().isValid());
+        QCOMPARE(local_secrets_cfg().rememberMe->value(), QVariant(false));
+    }
+
+    void load_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QString>("username");
+        QTest::addColumn<QString>("appId");
+        QTest::addColumn<bool>("rememberMe");
+        QTest::addColumn<QString>("kitTheme");
+
+        const QByteArray good(GOOD_LOGIN);
+        QTest::newRow("empty") << QByteArray() << "" << "" << false << "Light";
+        QTest::newRow("array top level") << QByteArray("[1, 2]") << "" << "" << false << "Light";
+        QTest::newRow("truncated") << good.left(good.size() / 2) << "" << "" << false << "Light";
+        QTest::newRow("byte-order mark") << QByteArray("\xEF\xBB\xBF") + good << "" << "" << false << "Light";
+        QTest::newRow("invalid UTF-8")
+            << QByteArray("{\"Login\": {\"Username\": \"a\xff\xfe\"}}") << "" << "" << false << "Light";
+        QTest::newRow("complete") << good << "alice" << "id-1" << true << "Light";
+        QTest::newRow("bad theme after the groups")
+            << QByteArray(GOOD_LOGIN).replace("}}", THEME_BLUE_LAST_TAIL)
+            << "alice" << "id-1" << true << "Light";
+        QTest::newRow("bad theme first")
+            << QByteArray(THEME_BLUE_FIRST_HEAD) + good.mid(1)
+            << "" << "" << false << "Light";
+        QTest::newRow("kit theme read")
+            << QByteArray(KIT_DARK)
+            << "" << "" << false << "Dark";
+        QTest::newRow("RememberMe yes")
+            << QByteArray(REMEMBER_YES) << "" << "" << true << "Light";
+        QTest::newRow("RememberMe 0")
+            << QByteArray(REMEMBER_0) << "" << "" << false << "Light";
+        QTest::newRow("RememberMe 1")
+            << QByteArray(REMEMBER_1) << "" << "" << true << "Light";
+        QTest::newRow("keys match case exactly")
+            << QByteArray(WRONG_CASE_KEYS)
+            << "" << "" << false << "Light";
+        QTest::newRow("group not an object is passed over")
+            << QByteArray(GROUP_NOT_OBJECT)
+            << "" << "id" << false << "Light";
+    }
+
+    void load()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(QString, username);
+        QFETCH(QString, appId);
+        QFETCH(bool, rememberMe);
+        QFETCH(QString, kitTheme);
+        writeAll(configFile(), file);
+
+        startStore();
+        LocalSecrets &local = local_secrets_cfg();
+        QCOMPARE(local.savedUsername->value().toString(), username);
+        QCOMPARE(local.baiduAppId->value().toString(), appId);
+        QCOMPARE(local.rememberMe->value(), QVariant(rememberMe));
+        QCOMPARE(kit::themeName(local.themeModeItem()->value().value<kit::Theme>()), kitTheme);
+        QCOMPARE(kit::themeName(kit::qconfig().theme()), kitTheme);
+        QCOMPARE(readAll(configFile()), file); // loading never rewrites
+    }
+
+    void protectedValuesReadPlainAndWriteSealed()
+    {
+        writeAll(configFile(), GOOD_LOGIN); // plain values, as an earlier version wrote them
+        startStore();
+        LocalSecrets &local = local_secrets_cfg();
+        QCOMPARE(local.savedPassword->value().toString(), QStringLiteral("pw"));
+        QCOMPARE(local.baiduAppKey->value().toString(), QStringLiteral("key-1"));
+
+        QVERIFY(local.set(local.savedUsername, QStringLiteral("bob")));
+        const QByteArray written = readAll(configFile());
+        QVERIFY(!written.contains("\"pw\""));
+        QVERIFY(!written.contains("key-1"));
+        QVERIFY(written.contains("test1:" + QByteArray("pw").toBase64()));
+
+        resetSettingsStoreForTests();
+        startStore();
+        QCOMPARE(local_secrets_cfg().savedPassword->value().toString(), QStringLiteral("pw"));
+        QCOMPARE(local_secrets_cfg().baiduAppKey->value().toString(), QStringLiteral("key-1"));
+    }
+
+    void unreadableSecretIsKeptUntilReplaced()
+    {
+        writeAll(configFile(), TAMPERED_PASSWORD);
+        startStore();
+        LocalSecrets &local = local_secrets_cfg();
+        QCOMPARE(local.savedPassword->value().toString(), QString());
+        QCOMPARE(m_console.size(), 1);
+        QVERIFY(!m_console.first().contains(QLatin1String("tampered")));
+
+        QVERIFY(local.set(local.savedUsername, QStringLiteral("v")));
+        QVERIFY(readAll(configFile()).contains("test1:!tampered"));
+        QVERIFY(local.set(local.savedPassword, QStringLiteral("new")));
+        QVERIFY(!readAll(configFile()).contains("tampered"));
+    }
+
+    void realProtectorSealsForTheUser()
+    {
+        setSecretProtector(nullptr);
+        startStore();
+        LocalSecrets &local = local_secrets_cfg();
+        QVERIFY(local.set(local.baiduAppKey, QStringLiteral("秘密-key")));
+        const QByteArray written = readAll(configFile());
+        QVERIFY(written.contains("\"sbox1:"));
+        QVERIFY(!written.contains("秘密"));
+        const QString keyFile = QDir(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation))
+                                    .filePath(QStringLiteral("Halvane/secret.key"));
+        QCOMPARE(QFileInfo(keyFile).size(), 32);
+        QCOMPARE(QFileInfo(keyFile).permissions() & 0x0077, QFile::Permissions());
+
+        resetSettingsStoreForTests();
+        startStore();
+        QCOMPARE(local_secrets_cfg().baiduAppKey->value().toString(), QStringLiteral("秘密-key"));
+    }
+
+    void writtenFilesAreExact()
+    {
+        startStore();
+        LocalSecrets &local = local_secrets_cfg();
+        QVERIFY(local.set(local.baiduAppId, QStringLiteral("2024")));
+        QVERIFY(local.set(local.baiduAppKey, QStringLiteral("k")));
+        QVERIFY(local.set(local.rememberMe, true));
+        QVERIFY(local.set(local.savedUsername, QStringLiteral("用户")));
+        QVERIFY(local.set(local.savedPassword, QStringLiteral("p")));
+        QCOMPARE(readAll(configFile()), QByteArray(EXPECTED_LOCAL_FILE));
+        QCOMPARE(QFileInfo(configFile()).permissions() & 0x0077, QFile::Permissions());
+
+        QTemporaryDir work;
+        const QString before = QDir::currentPath();
+        QDir::setCurrent(work.path());
+        const bool written = cfg().set(cfg().themeColor, QColor(255, 0, 0));
+        QDir::setCurrent(before);
+        QVERIFY(written);
+        QCOMPARE(readAll(work.filePath(QStringLiteral("config/config.json"))), QByteArray(EXPECTED_APPEARANCE_FILE));
+        QVERIFY(!readAll(configFile()).contains("Personalization"));
+    }
+
+    void unknownKeysAreDroppedAndPartialLoadIsBackedUp()
+    {
+        const QByteArray old = PARTIAL_FILE;
+        writeAll(configFile(), old);
+        startStore();
+        QVERIFY(local_secrets_cfg().set(local_secrets_cfg().rememberMe, true));
+        QVERIFY(!readAll(configFile()).contains("Extra"));
+        QCOMPARE(readAll(configFile() + QStringLiteral(".bak")), old);
+
+        // Only the first overwrite keeps a copy.
+        QVERIFY(local_secrets_cfg().set(local_secrets_cfg().rememberMe, false));
+        QCOMPARE(readAll(configFile() + QStringLiteral(".bak")), old);
+    }
+
+    void setNotifiesOnceThenWrites()
+    {
+        startStore();
+        LocalSecrets &local = local_secrets_cfg();
+        QSignalSpy changed(local.savedUsername, &kit::ConfigItem::valueChanged);
+        bool fileHadValueInListener = true;
+        connect(local.savedUsername, &kit::ConfigItem::valueChanged, this, [&] {
+            fileHadValueInListener = readAll(configFile()).contains("carol");
+        });
+        QVERIFY(local.set(local.savedUsername, QStringLiteral("carol")));
+        QFile::remove(configFile());
+        QVERIFY(local.set(local.savedUsername, QStringLiteral("carol")));
+        QCOMPARE(changed.count(), 1);
+        QVERIFY(!fileHadValueInListener);
+        QVERIFY(!QFile::exists(configFile())); // the equal value wrote nothing
+    }
+
+    void nestedSetWritesInnerFirst()
+    {
+        startStore();
+        LocalSecrets &local = local_secrets_cfg();
+        QByteArray afterInner;
+        connect(local.savedUsername, &kit::ConfigItem::valueChanged, this, [&] {
+            QVERIFY(local.set(local.baiduAppId, QStringLiteral("inner")));
+            afterInner = readAll(configFile());
+        });
+        QVERIFY(local.set(local.savedUsername, QStringLiteral("outer")));
+        QVERIFY(afterInner.contains("inner"));
+        QVERIFY(afterInner.contains("outer"));
+        QCOMPARE(readAll(configFile()), afterInner);
+    }
+
+    void restartRequest_data()
+    {
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<int>("restarts");
+        QTest::newRow("theme mode") << "themeMode" << QVariant::fromValue(kit::Theme::LIGHT) << 1;
+        QTest::newRow("language") << "language" << QVariant::fromValue(Language::ENGLISH) << 1;
+        QTest::newRow("acrylic") << "acrylic" << QVariant(false) << 0;
+        QTest::newRow("colour option") << "colorOption" << QVariant::fromValue(ColorOption::CUSTOM) << 0;
+        QTest::newRow("theme colour") << "themeColor" << QVariant(QColor(Qt::red)) << 0;
+    }
+
+    void restartRequest()
+    {
+        QFETCH(QString, item);
+        QFETCH(QVariant, value);
+        QFETCH(int, restarts);
+        startStore();
+        const QHash<QString, kit::ConfigItem *> items{
+            {"themeMode", cfg().themeMode}, {"language", cfg().language},
+            {"acrylic", cfg().enableAcrylicBackground}, {"colorOption", cfg().colorOption},
+            {"themeColor", cfg().themeColor}};
+        QSignalSpy restart(&local_secrets_cfg(), &kit::ConfigBase::appRestartSig);
+        // Setting cards store through the global manager, which writes configsetting.json.
+        QVERIFY(kit::qconfig().set(items.value(item), value));
+        QCOMPARE(restart.count(), restarts);
+        QVERIFY(QFile::exists(configFile()));
+        QVERIFY(!readAll(configFile()).contains("Personalization"));
+    }
+
+    void themeChangeReachesTheFileThroughTheListener()
+    {
+        startStore();
+        connect(cfg().themeMode, &kit::ConfigItem::valueChanged, this,
+                [](const QVariant &v) { kit::setTheme(v.value<kit::Theme>()); });
+        kit::setTheme(kit::Theme::DARK);
+        QVERIFY(kit::qconfig().set(cfg().themeMode, QVariant::fromValue(kit::Theme::LIGHT)));
+        QVERIFY(readAll(configFile()).contains(LIGHT_IN_FILE));
+        QCOMPARE(kit::qconfig().theme(), kit::Theme::LIGHT);
+    }
+
+    void followSystemResolvesOnce()
+    {
+        startStore();
+        bool systemDark = true;
+        kit::setSystemThemeReader([&] { return std::optional<bool>(systemDark); });
+        kit::setTheme(kit::Theme::AUTO);
+        QVERIFY(kit::isDarkTheme());
+        systemDark = false;
+        kit::setTheme(kit::Theme::AUTO); // same mode: not read again
+        QVERIFY(kit::isDarkTheme());
+        kit::setSystemThemeReader([] { return std::optional<bool>(); });
+        kit::setTheme(kit::Theme::LIGHT);
+        kit::setTheme(kit::Theme::AUTO); // unknown system setting: light
+        QVERIFY(!kit::isDarkTheme());
+    }
+
+    void languageSerializer_data()
+    {
+        QTest::addColumn<QVariant>("member");
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("auto") << QVariant::fromValue(Language::AUTO) << "Auto";
+        QTest::newRow("chinese") << QVariant::fromValue(Language::CHINESE_SIMPLIFIED) << "zh_CN";
+        QTest::newRow("english") << QVariant::fromValue(Language::ENGLISH) << QLocale(QLocale::English).name();
+    }
+    void languageSerializer()
+    {
+        QFETCH(QVariant, member);
+        QFETCH(QString, stored);
+        const LanguageSerializer s;
+        QCOMPARE(s.serialize(member).toString(), stored);
+        QCOMPARE(s.deserialize(stored).value_or(QVariant()), member);
+    }
+
+    void languageSerializerRejects()
+    {
+        const LanguageSerializer s;
+        QVERIFY(!s.deserialize(QJsonValue(3)).has_value());
+        if (QLocale::system().name() != QLatin1String("de_DE"))
+            QVERIFY(!s.deserialize(QStringLiteral("de_DE")).has_value());
+    }
+
+    void colorSerializer_data()
+    {
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("none") << QVariant() << "";
+        QTest::newRow("red") << QVariant(QColor(255, 0, 0)) << "#ff0000";
+        QTest::newRow("alpha dropped") << QVariant(QColor(1, 2, 3, 4)) << "#010203";
+    }
+    void colorSerializer()
+    {
+        QFETCH(QVariant, value);
+        QFETCH(QString, stored);
+        const ColorSerializer s;
+        QCOMPARE(s.serialize(value).toString(), stored);
+        const QVariant back = s.deserialize(stored).value_or(QVariant(42));
+        if (value.isValid())
+            QCOMPARE(back.value<QColor>().name(), value.value<QColor>().name());
+        else
+            QVERIFY(!back.isValid());
+    }
+
+    void colorSerializerKeepsInvalidNames()
+    {
+        const ColorSerializer s;
+        const QVariant v = s.deserialize(QStringLiteral("no colour")).value_or(QVariant());
+        QCOMPARE(v.typeId(), int(QMetaType::QColor));
+        QVERIFY(!v.value<QColor>().isValid());
+        QVERIFY(!s.deserialize(QJsonValue::Null).value_or(QVariant(1)).isValid());
+    }
+
+    void login_data()
+    {
+        QTest::addColumn<bool>("setLogin");
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("unset, empty") << false << "" << "" << false;
+        QTest::newRow("unset, anything") << false << "admin" << "admin" << false;
+        QTest::newRow("empty") << true << "" << "" << false;
+        QTest::newRow("wrong case") << true << "Alice" << "s3cret!" << false;
+        QTest::newRow("wrong password") << true << "alice" << "s3cret" << false;
+        QTest::newRow("correct") << true << "alice" << "s3cret!" << true;
+    }
+    void login()
+    {
+        QFETCH(bool, setLogin);
+        QFETCH(QString, user);
+        QFETCH(QString, password);
+        QFETCH(bool, accepted);
+        startStore();
+        LocalSecrets &local = local_secrets_cfg();
+        if (setLogin) {
+            QVERIFY(local.setLogin(QStringLiteral("alice"), QStringLiteral("s3cret!")));
+            QVERIFY(local.signInSecret->value().toString().startsWith(QLatin1String("$argon2id$")));
+            QVERIFY(!readAll(configFile()).contains("s3cret"));
+        }
+        QCOMPARE(local.acceptsLogin(user, password), accepted);
+    }
+
+    void malformedHashRejectsEverything()
+    {
+        writeAll(configFile(), MALFORMED_HASH);
+        startStore();
+        QVERIFY(!local_secrets_cfg().hasLogin());
+        QVERIFY(!local_secrets_cfg().acceptsLogin(QStringLiteral("alice"), QStringLiteral("plain")));
+    }
+
+    void configFileInPlaceOfFolderEndsStartWithStatus1()
+    {
+        const QString exe = copyProgram(QStringLiteral(HALVANE_EXE), m_program.path());
+        writeAll(m_program.filePath(QStringLiteral("config")), "not a folder");
+        QProcess p;
+        p.setProcessEnvironment(QProcessEnvironment::systemEnvironment());
+        p.start(exe, {});
+        QVERIFY(p.waitForFinished(20000));
+        QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(p.exitCode(), 1);
+        QVERIFY(!p.readAllStandardError().isEmpty());
+    }
+
+    void setLoginToolWritesTheLoginBesideItself()
+    {
+        const QString tool = copyProgram(QStringLiteral(SET_LOGIN_EXE), m_program.path());
+        auto run = [&](const QStringList &args, const QByteArray &input) {
+            QProcess p;
+            p.start(tool, args);
+            p.write(input);
+            p.closeWriteChannel();
+            if (!p.waitForFinished(30000))
+                return -1;
+            return p.exitCode();
+        };
+        QCOMPARE(run({QStringLiteral("--check")}, {}), 1);
+        QCOMPARE(run({}, "alice\nopen sesame\n"), 0);
+        QCOMPARE(run({QStringLiteral("--check")}, {}), 0);
+        QVERIFY(!readAll(configFile()).contains("sesame"));
+
+        startStore();
+        QVERIFY(local_secrets_cfg().acceptsLogin(QStringLiteral("alice"), QStringLiteral("open sesame")));
+        QVERIFY(!local_secrets_cfg().acceptsLogin(QStringLiteral("alice"), QStringLiteral("open sesame\n")));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSettingsStore)
+#include "test_settings_store.moc"
