@@ -1,0 +1,174 @@
+#include "modules/tag_manager/caption_files.h"
+
+#include "modules/tag_manager/folder_state.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStringDecoder>
+
+namespace {
+
+constexpr char16_t BOM = 0xFEFF;
+// Captions are short; anything larger is not a caption and is not loaded into the editor.
+constexpr qint64 MAX_CAPTION_BYTES = 16 * 1024 * 1024;
+
+// Refuses paths that are not plain caption files of the loaded folder: special files,
+// oversized files and links that lead out of the folder.
+std::optional<QString> unsafe_path_reason(const QString &path)
+{
+    const QFileInfo info(path);
+    if (info.isSymLink()) {
+        const QString target = info.canonicalFilePath();
+        const QString folder = QFileInfo(folder_state().base_folder.isEmpty()
+                                             ? info.absolutePath()
+                                             : folder_state().base_folder)
+                                   .canonicalFilePath();
+        if (target.isEmpty())
+            return QStringLiteral("链接指向的文件不存在: %1").arg(path);
+        if (folder.isEmpty() || !target.startsWith(folder + QLatin1Char('/')))
+            return QStringLiteral("链接指向文件夹之外，已拒绝: %1").arg(path);
+    }
+    if (!info.exists())
+        return std::nullopt;
+    if (info.isDir())
+        return QStringLiteral("路径是一个文件夹: %1").arg(path);
+    if (!info.isFile())
+        return QStringLiteral("不是普通文件: %1").arg(path);
+    if (info.size() > MAX_CAPTION_BYTES)
+        return QStringLiteral("文件过大 (超过 16 MiB): %1").arg(path);
+    return std::nullopt;
+}
+
+// Such text has no UTF-8 form; writing it would silently put U+FFFD into the file.
+bool has_lone_surrogate(QStringView text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
+            ++i;
+        else if (c.isSurrogate())
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+bool is_caption_space(char32_t c)
+{
+    return (c >= 0x09 && c <= 0x0D) || (c >= 0x1C && c <= 0x20) || c == 0x85 || c == 0xA0
+           || c == 0x1680 || (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029
+           || c == 0x202F || c == 0x205F || c == 0x3000;
+}
+
+QString strip_caption_space(QStringView text)
+{
+    // Every character of the set lies in the BMP, so UTF-16 units can be tested alone.
+    qsizetype begin = 0, end = text.size();
+    while (begin < end && is_caption_space(text[begin].unicode()))
+        ++begin;
+    while (end > begin && is_caption_space(text[end - 1].unicode()))
+        --end;
+    return text.sliced(begin, end - begin).toString();
+}
+
+QStringList tag_list(QStringView content)
+{
+    QStringList tags;
+    for (QStringView piece : content.tokenize(u',')) {
+        QString tag = strip_caption_space(piece);
+        if (!tag.isEmpty())
+            tags.append(std::move(tag));
+    }
+    return tags;
+}
+
+QString rewrite_tag_list(const QString &content, const std::function<void(QStringList &)> &edit)
+{
+    const bool bom = content.startsWith(QChar(BOM));
+    QStringList tags = tag_list(QStringView(content).sliced(bom ? 1 : 0));
+    edit(tags);
+    QString joined = tags.join(QStringLiteral(", "));
+    return bom ? QChar(BOM) + joined : joined;
+}
+
+std::optional<QString> find_txt_path(const QString &image_path)
+{
+    QString name = image_path.mid(image_path.lastIndexOf(QLatin1Char('/')) + 1);
+#ifdef Q_OS_WIN
+    name = name.mid(name.lastIndexOf(QLatin1Char('\\')) + 1);
+#endif
+    // The extension starts at the last dot, unless only dots stand before it.
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    if (dot > 0) {
+        bool onlyDots = true;
+        for (qsizetype i = 0; i < dot && onlyDots; ++i)
+            onlyDots = name[i] == QLatin1Char('.');
+        if (!onlyDots)
+            name.truncate(dot);
+    }
+    QString base = folder_state().base_folder;
+    if (!base.isEmpty() && !base.endsWith(QLatin1Char('/')) && !base.endsWith(QDir::separator()))
+        base += QLatin1Char('/');
+    const QString path = base + name + QStringLiteral(".txt");
+    const QFileInfo info(path);
+    if (info.exists() || info.isSymLink())
+        return path;
+    return std::nullopt;
+}
+
+ReadResult read_file_content(const QString &txt_path)
+{
+    if (const auto reason = unsafe_path_reason(txt_path))
+        return {std::nullopt, *reason};
+    QFile file(txt_path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {std::nullopt, QStringLiteral("无法打开文件 %1: %2").arg(txt_path, file.errorString())};
+    const QByteArray bytes = file.read(MAX_CAPTION_BYTES + 1);
+    if (file.error() != QFileDevice::NoError)
+        return {std::nullopt, QStringLiteral("读取文件失败 %1: %2").arg(txt_path, file.errorString())};
+    if (bytes.size() > MAX_CAPTION_BYTES)
+        return {std::nullopt, QStringLiteral("文件过大 (超过 16 MiB): %1").arg(txt_path)};
+
+    QStringDecoder decode(QStringConverter::Utf8,
+                          QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
+    QString text = decode(bytes);
+    if (decode.hasError())
+        return {std::nullopt, QStringLiteral("文件不是有效的 UTF-8 文本: %1").arg(txt_path)};
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return {std::move(text), {}};
+}
+
+std::optional<QString> write_file_content(const QString &txt_path, const QString &content)
+{
+    if (const auto reason = unsafe_path_reason(txt_path))
+        return *reason;
+    if (has_lone_surrogate(content))
+        return QStringLiteral("文本无法编码为 UTF-8: %1").arg(txt_path);
+    const QByteArray bytes = QString(content).replace(QLatin1Char('\n'), QStringLiteral("\r\n")).toUtf8();
+
+    QSaveFile file(txt_path);
+    // Folders where no temporary file may be created still get their captions written.
+    file.setDirectWriteFallback(true);
+    if (!file.open(QIODevice::WriteOnly))
+        return QStringLiteral("无法写入文件 %1: %2").arg(txt_path, file.errorString());
+    if (file.write(bytes) != bytes.size() || !file.commit())
+        return QStringLiteral("写入文件失败 %1: %2").arg(txt_path, file.errorString());
+    return std::nullopt;
+}
+
+QString apply_tag_modification(const QString &content, const QString &tag_to_add,
+                               const QString &position)
+{
+    return rewrite_tag_list(content, [&](QStringList &tags) {
+        if (position == QLatin1String("Top"))
+            tags.prepend(tag_to_add);
+        else if (position == QLatin1String("Middle"))
+            tags.insert(tags.size() / 2, tag_to_add);
+        else
+            tags.append(tag_to_add);
+    });
+}

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QHash>
+#include <QIcon>
+#include <QMap>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+#include <utility>
+#include <vector>
+
+// Caption path -> unsaved flag, kept in the order the paths were first flagged.
+class UnsavedFlags
+{
+public:
+    bool value(const QString &path) const;
+    void set(const QString &path, bool unsaved);
+    bool any() const { return m_trueCount > 0; }
+    // The flagged paths, in the map's order.
+    QStringList flagged() const;
+    void clear();
+
+private:
+    std::vector<std::pair<QString, bool>> m_entries;
+    QHash<QString, qsizetype> m_index;
+    qsizetype m_trueCount = 0;
+};
+
+// What the tag manager knows of the loaded folder; one instance for the whole program.
+struct FolderState
+{
+    QStringList all_images;
+    int current_index = -1;
+    QString base_folder;
+    std::optional<QString> current_txt_path;
+    UnsavedFlags unsaved_changes;
+    QHash<QString, QString> pending_content;
+    QMap<QString, QIcon> category_icons;
+};
+
+FolderState &folder_state();
+void resetFolderStateForTests();

@@ -1,0 +1,291 @@
+#include "modules/tag_manager/caption_files.h"
+#include "modules/tag_manager/folder_state.h"
+#include "modules/tag_manager/keyword_tables.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSet>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+void writeBytes(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+}
+
+QByteArray readBytes(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+} // namespace
+
+class TestCaptionFiles : public QObject
+{
+    Q_OBJECT
+    QTemporaryDir m_dir;
+
+    QString path(const QString &name) const { return m_dir.filePath(name); }
+
+private slots:
+    void init()
+    {
+        QDir(m_dir.path()).removeRecursively();
+        QDir().mkpath(m_dir.path());
+        resetFolderStateForTests();
+        folder_state().base_folder = m_dir.path();
+    }
+
+    void whiteSpace_data()
+    {
+        QTest::addColumn<uint>("code");
+        QTest::addColumn<bool>("space");
+        for (uint c : {0x09u, 0x0Du, 0x1Cu, 0x1Fu, 0x20u, 0x85u, 0xA0u, 0x1680u, 0x2000u, 0x200Au,
+                       0x2028u, 0x2029u, 0x202Fu, 0x205Fu, 0x3000u})
+            QTest::addRow("U+%04X", c) << c << true;
+        for (uint c : {0x08u, 0x0Eu, 0x1Bu, 0x21u, 0x200Bu, 0xFEFFu, 0x180Eu, 0xFF0Cu})
+            QTest::addRow("U+%04X", c) << c << false;
+    }
+    void whiteSpace()
+    {
+        QFETCH(uint, code);
+        QFETCH(bool, space);
+        QCOMPARE(is_caption_space(char32_t(code)), space);
+        const QString padded = QString(QChar(code)) + QStringLiteral("a") + QChar(code);
+        QCOMPARE(strip_caption_space(padded), space ? QStringLiteral("a") : padded);
+    }
+
+    void findTxtPath_data()
+    {
+        QTest::addColumn<QString>("image");
+        QTest::addColumn<QString>("caption");
+        QTest::newRow("plain") << "cat.png" << "cat.txt";
+        QTest::newRow("several dots keep case") << "cat.large.PNG" << "cat.large.txt";
+        QTest::newRow("only a leading dot") << ".png" << ".png.txt";
+        QTest::newRow("only dots before") << "..png" << "..png.txt";
+        QTest::newRow("no extension") << "photo" << "photo.txt";
+        QTest::newRow("trailing dot") << "photo." << "photo.txt";
+    }
+    void findTxtPath()
+    {
+        QFETCH(QString, image);
+        QFETCH(QString, caption);
+        QCOMPARE(find_txt_path(path(image)), std::nullopt);
+        writeBytes(path(caption), "x");
+        QCOMPARE(find_txt_path(path(image)), std::optional<QString>(path(caption)));
+        // The caption is always sought in the loaded folder, not beside the image.
+        QCOMPARE(find_txt_path(QStringLiteral("/elsewhere/") + image), std::optional<QString>(path(caption)));
+    }
+
+    void findTxtPathAcceptsAFolderAndJoinsOnce()
+    {
+        QVERIFY(QDir(m_dir.path()).mkdir(QStringLiteral("photo.txt")));
+        QCOMPARE(find_txt_path(path("photo.png")), std::optional<QString>(path("photo.txt")));
+        folder_state().base_folder = m_dir.path() + QLatin1Char('/');
+        QCOMPARE(find_txt_path(path("photo.png")), std::optional<QString>(path("photo.txt")));
+        QVERIFY(read_file_content(path("photo.txt")).text == std::nullopt);
+        QVERIFY(!read_file_content(path("photo.txt")).error.isEmpty());
+    }
+
+    void readFileContent_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("LF") << QByteArray("a,\nb") << "a,\nb";
+        QTest::newRow("CR LF") << QByteArray("a,\r\nb\r\n") << "a,\nb\n";
+        QTest::newRow("lone CR") << QByteArray("a\rb\r\r\n") << "a\nb\n\n";
+        QTest::newRow("BOM kept") << QByteArray("\xEF\xBB\xBF" "tag") << QString(QChar(0xFEFF)) + "tag";
+        QTest::newRow("Chinese") << QByteArray("猫, 狗") << "猫, 狗";
+        QTest::newRow("empty") << QByteArray() << "";
+        QTest::newRow("four-byte") << QByteArray("\xF0\x9F\x98\x80") << QString::fromUtf8("\xF0\x9F\x98\x80");
+    }
+    void readFileContent()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, text);
+        writeBytes(path("c.txt"), bytes);
+        const ReadResult r = read_file_content(path("c.txt"));
+        QCOMPARE(r.text, std::optional<QString>(text));
+        QVERIFY(r.error.isEmpty());
+    }
+
+    void readFileContentErrors_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("invalid byte") << QByteArray("a\xff" "b");
+        QTest::newRow("truncated sequence") << QByteArray("a\xE4\xB8");
+        QTest::newRow("overlong") << QByteArray("\xC0\xAF");
+        QTest::newRow("encoded surrogate") << QByteArray("\xED\xA0\x80");
+        QTest::newRow("Latin-1") << QByteArray("caf\xE9");
+    }
+    void readFileContentErrors()
+    {
+        QFETCH(QByteArray, bytes);
+        writeBytes(path("bad.txt"), bytes);
+        const ReadResult r = read_file_content(path("bad.txt"));
+        QVERIFY(!r.text);
+        QVERIFY(!r.error.isEmpty());
+    }
+
+    void readRefusesWhatIsNoCaption()
+    {
+        QVERIFY(!read_file_content(path("missing.txt")).text);
+        QVERIFY(mkfifo(QFile::encodeName(path("fifo.txt")).constData(), 0600) == 0);
+        QVERIFY(!read_file_content(path("fifo.txt")).text); // must not block
+        QVERIFY(write_file_content(path("fifo.txt"), "x").has_value());
+
+        QTemporaryDir outside;
+        writeBytes(outside.filePath("secret.txt"), "secret");
+        QVERIFY(QFile::link(outside.filePath("secret.txt"), path("link.txt")));
+        QVERIFY(!read_file_content(path("link.txt")).text);
+        QVERIFY(write_file_content(path("link.txt"), "overwritten").has_value());
+        QCOMPARE(readBytes(outside.filePath("secret.txt")), QByteArray("secret"));
+
+        writeBytes(path("inside.txt"), "inside");
+        QVERIFY(QFile::link(path("inside.txt"), path("inner-link.txt")));
+        QCOMPARE(read_file_content(path("inner-link.txt")).text, std::optional<QString>("inside"));
+
+        QFile big(path("big.txt"));
+        QVERIFY(big.open(QIODevice::WriteOnly));
+        QVERIFY(big.resize(17 * 1024 * 1024));
+        big.close();
+        QVERIFY(!read_file_content(path("big.txt")).text);
+    }
+
+    void writeFileContent_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("LF to CR LF") << "a,\nb\n" << QByteArray("a,\r\nb\r\n");
+        QTest::newRow("lone CR unchanged") << "a\rb" << QByteArray("a\rb");
+        QTest::newRow("no BOM added") << "猫" << QByteArray("\xE7\x8C\xAB");
+        QTest::newRow("BOM in text kept") << QString(QChar(0xFEFF)) + "x" << QByteArray("\xEF\xBB\xBFx");
+        QTest::newRow("empty") << "" << QByteArray();
+    }
+    void writeFileContent()
+    {
+        QFETCH(QString, text);
+        QFETCH(QByteArray, bytes);
+        writeBytes(path("w.txt"), "old content that is longer");
+        QCOMPARE(write_file_content(path("w.txt"), text), std::nullopt);
+        QCOMPARE(readBytes(path("w.txt")), bytes);
+        // A missing file is created.
+        QCOMPARE(write_file_content(path("new.txt"), text), std::nullopt);
+        QCOMPARE(readBytes(path("new.txt")), bytes);
+    }
+
+    void writeKeepsPermissionsAndFailsCleanly()
+    {
+        writeBytes(path("p.txt"), "old");
+        QVERIFY(QFile::setPermissions(path("p.txt"), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup));
+        QCOMPARE(write_file_content(path("p.txt"), "new"), std::nullopt);
+        QCOMPARE(QFile::permissions(path("p.txt")) & 0x0FFF, QFile::ReadUser | QFile::WriteUser | QFile::ReadGroup);
+
+        // A folder in place of the file makes the write fail even as root.
+        QVERIFY(QDir(m_dir.path()).mkdir(QStringLiteral("d.txt")));
+        const auto error = write_file_content(path("d.txt"), "x");
+        QVERIFY(error.has_value() && !error->isEmpty());
+        QVERIFY(QFileInfo(path("d.txt")).isDir());
+        // Nothing half-written is left behind.
+        QCOMPARE(QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"p.txt"});
+    }
+
+    void writeRefusesTextThatIsNotUnicode()
+    {
+        writeBytes(path("s.txt"), "keep");
+        const QString lone = QString(QChar(0xD800));
+        QVERIFY(write_file_content(path("s.txt"), lone).has_value());
+        QCOMPARE(readBytes(path("s.txt")), QByteArray("keep"));
+    }
+
+    void applyTagModification_data()
+    {
+        QTest::addColumn<QString>("content");
+        QTest::addColumn<QString>("tag");
+        QTest::addColumn<QString>("position");
+        QTest::addColumn<QString>("result");
+        QTest::newRow("empty") << "" << "x" << "Middle" << "x";
+        QTest::newRow("only commas") << " , ,, " << "x" << "Top" << "x";
+        QTest::newRow("empties dropped") << "a,,b , ,c" << "x" << "Bottom" << "a, b, c, x";
+        QTest::newRow("top trims") << "  a ,b  " << "x" << "Top" << "x, a, b";
+        QTest::newRow("middle 1") << "a" << "x" << "Middle" << "x, a";
+        QTest::newRow("middle 2") << "a, b" << "x" << "Middle" << "a, x, b";
+        QTest::newRow("middle 3") << "a, b, c" << "x" << "Middle" << "a, x, b, c";
+        QTest::newRow("middle 4") << "a, b, c, d" << "x" << "Middle" << "a, b, x, c, d";
+        QTest::newRow("lower-case top appends") << "a" << "x" << "top" << "a, x";
+        QTest::newRow("other text appends") << "a" << "x" << "Side" << "a, x";
+        QTest::newRow("duplicates kept") << "a, b" << "b" << "Top" << "b, a, b";
+        QTest::newRow("comma inside tag") << "a" << "x, y" << "Bottom" << "a, x, y";
+        QTest::newRow("tag not trimmed") << "a" << " x " << "Bottom" << "a,  x ";
+        QTest::newRow("line break stays inside a piece") << "a, b\nc, d" << "x" << "Bottom" << "a, b\nc, d, x";
+        QTest::newRow("final line break dropped") << "a, b\n" << "x" << "Bottom" << "a, b, x";
+        QTest::newRow("full-width comma") << "a，b" << "x" << "Bottom" << "a，b, x";
+        QTest::newRow("ideographic spaces") << "\u3000a\u3000" << "x" << "Top" << "x, a";
+        QTest::newRow("BOM stays in front")
+            << QString(QChar(0xFEFF)) + "a, b" << "x" << "Top" << QString(QChar(0xFEFF)) + "x, a, b";
+    }
+    void applyTagModification()
+    {
+        QFETCH(QString, content);
+        QFETCH(QString, tag);
+        QFETCH(QString, position);
+        QFETCH(QString, result);
+        QCOMPARE(apply_tag_modification(content, tag, position), result);
+    }
+
+    void keywordTables()
+    {
+        const KeywordTable &table = KEYWORD_CATEGORIES();
+        QStringList keys;
+        QList<qsizetype> counts;
+        QSet<QString> seen;
+        int blanks = 0, hyphens = 0;
+        for (const auto &[key, words] : table) {
+            keys << key;
+            counts << words.size();
+            for (const QString &w : words) {
+                QCOMPARE(w, w.toLower());
+                QVERIFY2(!seen.contains(w), qPrintable(w));
+                seen.insert(w);
+                blanks += w.contains(QLatin1Char(' ')) || w.contains(QLatin1Char('\''));
+                hyphens += w.contains(QLatin1Char('-'));
+            }
+        }
+        QCOMPARE(keys, (QStringList{"Trigger Word", "Composition", "Subject", "Angle", "Color", "Style"}));
+        QCOMPARE(counts, (QList<qsizetype>{0, 21, 24, 14, 21, 28}));
+        QCOMPARE(seen.size(), 108);
+        QCOMPARE(blanks, 30);
+        QCOMPARE(hyphens, 4);
+        QSet<QString> names;
+        for (const auto &[key, name] : CATEGORY_DISPLAY_NAMES())
+            names.insert(name);
+        QCOMPARE(names.size(), 6);
+    }
+
+    void unsavedFlagsKeepFirstFlaggedOrder()
+    {
+        UnsavedFlags flags;
+        flags.set("b", true);
+        flags.set("a", true);
+        flags.set("b", false);
+        flags.set("c", true);
+        flags.set("b", true);
+        QCOMPARE(flags.flagged(), (QStringList{"b", "a", "c"}));
+        QVERIFY(flags.any());
+        for (const char *p : {"a", "b", "c"})
+            flags.set(p, false);
+        QVERIFY(!flags.any());
+        QVERIFY(!flags.value("missing"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCaptionFiles)
+#include "test_caption_files.moc"
