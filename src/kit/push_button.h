@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QPushButton>
+
+namespace kit {
+
+// A standard Fluent push button: rounded, lightly filled, with an optional icon before its
+// text. Subclasses change its colours (PrimaryPushButton fills it with the accent).
+class PushButton : public QPushButton
+{
+    Q_OBJECT
+public:
+    explicit PushButton(const QString &text, QWidget *parent = nullptr);
+    PushButton(const QIcon &icon, const QString &text, QWidget *parent = nullptr);
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    // Colours for the button's current state (enabled, hovered, pressed), read at every paint.
+    virtual QColor fillColor() const;
+    virtual QColor borderColor() const;
+    virtual QColor textColor() const;
+
+    void paintEvent(QPaintEvent *event) override;
+    bool isPressed() const;
+};
+
+} // namespace kit
