@@ -270,6 +270,46 @@ private slots:
         QCOMPARE(names.size(), 6);
     }
 
+    void listFolderImages()
+    {
+        for (const char *n : {"b.jpg", "A.PNG", "c.gif", "notes.txt", "d.JpEg", "e.webp", "f.bmp", ".hidden.png"})
+            writeBytes(path(n), "x");
+        QVERIFY(QDir(m_dir.path()).mkdir("sub.png")); // entries are not tested for being files
+        QVERIFY(QDir(m_dir.path()).mkdir("nested"));
+        writeBytes(path("nested/inner.png"), "x");
+        const FolderListing listing = list_folder_images(m_dir.path());
+        QVERIFY(listing.error.isEmpty());
+        QStringList expected;
+        for (const char *n : {".hidden.png", "A.PNG", "b.jpg", "d.JpEg", "e.webp", "f.bmp", "sub.png"})
+            expected << path(n);
+        QCOMPARE(listing.images, expected);
+    }
+
+    void listFolderImagesReportsTheFailure()
+    {
+        const FolderListing listing = list_folder_images(path("missing"));
+        QVERIFY(listing.images.isEmpty());
+        QVERIFY(listing.error.contains(path("missing")));
+    }
+
+    void codePointOrder_data()
+    {
+        QTest::addColumn<QString>("a");
+        QTest::addColumn<QString>("b");
+        QTest::newRow("upper before lower") << "B.png" << "a.png";
+        QTest::newRow("prefix first") << "a" << "a.png";
+        QTest::newRow("BMP private use before astral") << QString(QChar(0xE000)) << QString::fromUcs4(U"\U0001F600");
+        QTest::newRow("CJK before astral") << QStringLiteral("猫") << QString::fromUcs4(U"\U00020000");
+    }
+    void codePointOrder()
+    {
+        QFETCH(QString, a);
+        QFETCH(QString, b);
+        QVERIFY(code_point_less(a, b));
+        QVERIFY(!code_point_less(b, a));
+        QVERIFY(!code_point_less(a, a));
+    }
+
     void unsavedFlagsKeepFirstFlaggedOrder()
     {
         UnsavedFlags flags;

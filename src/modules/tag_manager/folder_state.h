@@ -41,3 +41,15 @@ struct FolderState
 
 FolderState &folder_state();
 void resetFolderStateForTests();
+
+struct FolderListing
+{
+    QStringList images; // folder + "/" + name, sorted by code points
+    QString error;      // the system's description when the folder could not be listed
+};
+// The folder's entries (not recursive) whose names end in .png, .jpg, .jpeg, .bmp or .webp
+// in any letter case; entries are not tested for being files.
+FolderListing list_folder_images(const QString &folder);
+
+// Orders texts by Unicode code points (UTF-16 order differs above U+D7FF).
+bool code_point_less(const QString &a, const QString &b);
