@@ -1,0 +1,14 @@
+#pragma once
+
+#include <functional>
+
+class QWidget;
+
+namespace kit {
+
+// Runs restyle now and after every theme or accent-colour switch, then repaints the
+// widget. For widgets that set palette colours or fonts from the theme tokens; widgets
+// that read the tokens while they paint pass no restyle and are only repainted.
+void followTheme(QWidget *widget, std::function<void()> restyle = {});
+
+} // namespace kit

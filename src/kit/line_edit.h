@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QLineEdit>
+
+namespace kit {
+
+// A single-line text field in the kit's look: rounded fill, accent underline while it has
+// the focus. setClearButtonEnabled shows the kit's close glyph; EchoMode Password masks.
+class LineEdit : public QLineEdit
+{
+    Q_OBJECT
+public:
+    explicit LineEdit(QWidget *parent = nullptr);
+
+    // Hides QLineEdit's own, to give the clear button the kit's glyph.
+    void setClearButtonEnabled(bool enable);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+};
+
+} // namespace kit
