@@ -1,0 +1,71 @@
+#include "kernels.h"
+
+#include <cstdlib>
+#include <cstring>
+
+namespace translate::kernels {
+
+const Table &avx2TableUnchecked();
+
+namespace {
+
+void gemmInt8Scalar(const float *x, int m, int k, const int8_t *w, const float *rowScale, const float *bias,
+                    float *y, int n, int n0, int n1)
+{
+    for (int j = n0; j < n1; ++j) {
+        const int8_t *row = w + int64_t(j) * k;
+        for (int i = 0; i < m; ++i) {
+            const float *xi = x + int64_t(i) * k;
+            float acc = 0.f;
+            for (int t = 0; t < k; ++t)
+                acc += float(row[t]) * xi[t];
+            y[int64_t(i) * n + j] = acc * rowScale[j] + (bias ? bias[j] : 0.f);
+        }
+    }
+}
+
+void gemmF32Scalar(const float *x, int m, int k, const float *w, const float *bias, float *y, int n, int n0,
+                   int n1)
+{
+    for (int j = n0; j < n1; ++j) {
+        const float *row = w + int64_t(j) * k;
+        for (int i = 0; i < m; ++i) {
+            const float *xi = x + int64_t(i) * k;
+            float acc = 0.f;
+            for (int t = 0; t < k; ++t)
+                acc += row[t] * xi[t];
+            y[int64_t(i) * n + j] = acc + (bias ? bias[j] : 0.f);
+        }
+    }
+}
+
+} // namespace
+
+const Table &scalarTable()
+{
+    static const Table table{"scalar", gemmInt8Scalar, gemmF32Scalar};
+    return table;
+}
+
+const Table *avx2Table()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    static const bool supported = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+    return supported ? &avx2TableUnchecked() : nullptr;
+#else
+    return nullptr;
+#endif
+}
+
+const Table &active()
+{
+    static const Table &chosen = [] () -> const Table & {
+        const char *force = std::getenv("HALVANE_TRANSLATE_SCALAR");
+        const bool scalar = force && std::strcmp(force, "1") == 0;
+        const Table *fast = avx2Table();
+        return !scalar && fast ? *fast : scalarTable();
+    }();
+    return chosen;
+}
+
+} // namespace translate::kernels

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <cstdint>
+
+namespace translate::kernels {
+
+// Rows [n0, n1) of y = x W^T (+ bias): x is [m, k] row-major, W is [n, k], y is [m, n].
+// The int8 form multiplies row n of the integer product by rowScale[n] (the inverse of the stored scale).
+using GemmInt8 = void (*)(const float *x, int m, int k, const int8_t *w, const float *rowScale,
+                          const float *bias, float *y, int n, int n0, int n1);
+using GemmF32 = void (*)(const float *x, int m, int k, const float *w, const float *bias, float *y, int n,
+                         int n0, int n1);
+
+struct Table
+{
+    const char *name;
+    GemmInt8 gemmInt8;
+    GemmF32 gemmF32;
+};
+
+const Table &scalarTable();
+const Table *avx2Table(); // null when this CPU lacks AVX2 or FMA
+// Chosen once: AVX2 when the CPU has it, unless HALVANE_TRANSLATE_SCALAR=1.
+const Table &active();
+
+} // namespace translate::kernels

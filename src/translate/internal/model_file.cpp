@@ -1,0 +1,224 @@
+#include "model_file.h"
+
+#include "../translate_error.h"
+
+#include <QFile>
+#include <QFloat16>
+
+#include <cstring>
+
+namespace translate {
+
+namespace {
+
+int itemSize(DType t)
+{
+    switch (t) {
+    case DType::Int8: return 1;
+    case DType::Int16: case DType::Float16: case DType::BFloat16: return 2;
+    case DType::Float32: case DType::Int32: return 4;
+    }
+    return 0;
+}
+
+class Cursor
+{
+public:
+    Cursor(const uchar *data, qint64 size, const QString &path) : m_p(data), m_end(data + size), m_path(path) {}
+
+    template<typename T> T get()
+    {
+        T v;
+        need(sizeof(T));
+        std::memcpy(&v, m_p, sizeof(T));
+        m_p += sizeof(T);
+        return v;
+    }
+    std::string str()
+    {
+        const auto n = get<uint16_t>();
+        if (n == 0)
+            fail(QStringLiteral("empty string"));
+        need(n);
+        if (m_p[n - 1] != 0)
+            fail(QStringLiteral("string without terminator"));
+        std::string s(reinterpret_cast<const char *>(m_p), n - 1);
+        m_p += n;
+        return s;
+    }
+    const uchar *bytes(uint64_t n)
+    {
+        need(n);
+        const uchar *p = m_p;
+        m_p += n;
+        return p;
+    }
+    bool atEnd() const { return m_p == m_end; }
+    [[noreturn]] void fail(const QString &why) const
+    {
+        throw TranslateError(QStringLiteral("broken model file %1: %2").arg(m_path, why));
+    }
+
+private:
+    void need(uint64_t n) const
+    {
+        if (n > uint64_t(m_end - m_p))
+            fail(QStringLiteral("truncated"));
+    }
+    const uchar *m_p;
+    const uchar *m_end;
+    QString m_path;
+};
+
+} // namespace
+
+int64_t Variable::elements() const
+{
+    int64_t n = 1;
+    for (auto d : shape)
+        n *= d;
+    return n;
+}
+
+double Variable::scalar() const
+{
+    switch (dtype) {
+    case DType::Float32: { float v; std::memcpy(&v, data.data(), 4); return v; }
+    case DType::Int8: return static_cast<int8_t>(data[0]);
+    case DType::Int16: { int16_t v; std::memcpy(&v, data.data(), 2); return v; }
+    case DType::Int32: { int32_t v; std::memcpy(&v, data.data(), 4); return v; }
+    default: return toFloat().front();
+    }
+}
+
+std::vector<float> Variable::toFloat() const
+{
+    const auto n = size_t(elements());
+    std::vector<float> out(n);
+    const char *p = data.data();
+    for (size_t i = 0; i < n; ++i) {
+        switch (dtype) {
+        case DType::Float32: std::memcpy(&out[i], p + 4 * i, 4); break;
+        case DType::Int8: out[i] = static_cast<int8_t>(p[i]); break;
+        case DType::Int16: { int16_t v; std::memcpy(&v, p + 2 * i, 2); out[i] = v; break; }
+        case DType::Int32: { int32_t v; std::memcpy(&v, p + 4 * i, 4); out[i] = float(v); break; }
+        case DType::Float16: { qfloat16 v; std::memcpy(&v, p + 2 * i, 2); out[i] = float(v); break; }
+        case DType::BFloat16: {
+            uint16_t h; std::memcpy(&h, p + 2 * i, 2);
+            const uint32_t bits = uint32_t(h) << 16;
+            std::memcpy(&out[i], &bits, 4);
+            break;
+        }
+        }
+    }
+    return out;
+}
+
+ModelFile ModelFile::read(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw TranslateError(QStringLiteral("cannot open model file %1: %2").arg(path, file.errorString()));
+    const qint64 size = file.size();
+    const uchar *mapped = size > 0 ? file.map(0, size) : nullptr;
+    QByteArray fallback;
+    if (!mapped) {
+        fallback = file.readAll();
+        mapped = reinterpret_cast<const uchar *>(fallback.constData());
+    }
+    Cursor in(mapped, size, path);
+
+    ModelFile model;
+    model.binaryVersion = in.get<uint32_t>();
+    if (model.binaryVersion < 2 || model.binaryVersion > 6)
+        unsupported(QStringLiteral("model.bin version %1").arg(model.binaryVersion));
+    model.specName = in.str();
+    model.specRevision = in.get<uint32_t>();
+
+    const auto count = in.get<uint32_t>();
+    for (uint32_t i = 0; i < count; ++i) {
+        auto var = std::make_shared<Variable>();
+        const std::string name = in.str();
+        const auto rank = in.get<uint8_t>();
+        if (rank > 8)
+            in.fail(QStringLiteral("rank %1 of %2").arg(rank).arg(QString::fromStdString(name)));
+        uint64_t elements = 1;
+        for (int r = 0; r < rank; ++r) {
+            const auto d = in.get<uint32_t>();
+            if (d != 0 && elements > (uint64_t(1) << 40) / d)
+                in.fail(QStringLiteral("shape of %1 too large").arg(QString::fromStdString(name)));
+            elements *= d;
+            var->shape.push_back(d);
+        }
+        uint64_t numBytes = 0;
+        if (model.binaryVersion >= 4) {
+            const auto dtype = in.get<uint8_t>();
+            if (dtype > 5)
+                unsupported(QStringLiteral("data type %1 of %2").arg(dtype).arg(QString::fromStdString(name)));
+            var->dtype = DType(dtype);
+            numBytes = in.get<uint32_t>();
+            if (numBytes != elements * itemSize(var->dtype))
+                in.fail(QStringLiteral("size of %1 does not match its shape").arg(QString::fromStdString(name)));
+        } else {
+            const auto item = in.get<uint8_t>();
+            const auto numElements = in.get<uint32_t>();
+            switch (item) {
+            case 4: var->dtype = DType::Float32; break;
+            case 2: var->dtype = DType::Int16; break;
+            case 1: var->dtype = DType::Int8; break;
+            default: unsupported(QStringLiteral("item size %1 of %2").arg(item).arg(QString::fromStdString(name)));
+            }
+            if (numElements != elements)
+                in.fail(QStringLiteral("size of %1 does not match its shape").arg(QString::fromStdString(name)));
+            numBytes = elements * item;
+        }
+        const uchar *bytes = in.bytes(numBytes);
+        var->data.assign(reinterpret_cast<const char *>(bytes), reinterpret_cast<const char *>(bytes) + numBytes);
+        if (!model.m_variables.emplace(name, std::move(var)).second)
+            in.fail(QStringLiteral("variable %1 twice").arg(QString::fromStdString(name)));
+    }
+
+    std::vector<std::pair<std::string, std::string>> aliases;
+    if (model.binaryVersion >= 3) {
+        const auto n = in.get<uint32_t>();
+        for (uint32_t i = 0; i < n; ++i) {
+            auto alias = in.str();
+            auto target = in.str();
+            aliases.emplace_back(std::move(alias), std::move(target));
+        }
+    }
+    if (!in.atEnd())
+        in.fail(QStringLiteral("data after the end"));
+
+    // Aliases may name other aliases; resolve until nothing changes.
+    for (bool progress = true; progress && !aliases.empty();) {
+        progress = false;
+        for (auto it = aliases.begin(); it != aliases.end();) {
+            auto target = model.m_variables.find(it->second);
+            if (target == model.m_variables.end()) {
+                ++it;
+                continue;
+            }
+            const auto var = target->second;
+            const auto [placed, fresh] = model.m_variables.emplace(it->first, var);
+            if (!fresh && placed->second != var)
+                in.fail(QStringLiteral("alias %1 names an existing variable").arg(QString::fromStdString(it->first)));
+            auto scale = model.m_variables.find(it->second + "_scale");
+            if (scale != model.m_variables.end())
+                model.m_variables.emplace(it->first + "_scale", scale->second);
+            it = aliases.erase(it);
+            progress = true;
+        }
+    }
+    if (!aliases.empty())
+        in.fail(QStringLiteral("alias %1 has no target").arg(QString::fromStdString(aliases.front().first)));
+    return model;
+}
+
+std::shared_ptr<const Variable> ModelFile::find(const std::string &name) const
+{
+    auto it = m_variables.find(name);
+    return it == m_variables.end() ? nullptr : it->second;
+}
+
+} // namespace translate

@@ -1,0 +1,110 @@
+#include "ops.h"
+
+#include "kernels.h"
+#include "thread_pool.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace translate::ops {
+
+void linear(const Linear &l, const float *x, int m, float *y, ThreadPool &pool)
+{
+    const Matrix &w = *l.weight;
+    const auto &k = kernels::active();
+    const float *bias = l.bias.empty() ? nullptr : l.bias.data();
+    const int grain = std::max(8, 4096 / std::max(m, 1));
+    pool.parallelFor(w.rows, grain, [&](int n0, int n1) {
+        if (w.quantized())
+            k.gemmInt8(x, m, w.cols, w.q.data(), w.rowScale.data(), bias, y, w.rows, n0, n1);
+        else
+            k.gemmF32(x, m, w.cols, w.f.data(), bias, y, w.rows, n0, n1);
+    });
+}
+
+void layerNorm(const LayerNorm &n, const float *x, int m, int d, float eps, float *y)
+{
+    for (int i = 0; i < m; ++i) {
+        const float *xi = x + size_t(i) * d;
+        float *yi = y + size_t(i) * d;
+        double mean = 0, var = 0;
+        for (int j = 0; j < d; ++j)
+            mean += xi[j];
+        mean /= d;
+        for (int j = 0; j < d; ++j)
+            var += (xi[j] - mean) * (xi[j] - mean);
+        var /= d;
+        const float inv = float(1.0 / std::sqrt(var + eps));
+        for (int j = 0; j < d; ++j)
+            yi[j] = float(xi[j] - mean) * inv * n.gamma[size_t(j)] + n.beta[size_t(j)];
+    }
+}
+
+void activate(Activation a, float *x, size_t n)
+{
+    constexpr float sqrt2OverPi = 0.7978845608028654f;
+    for (size_t i = 0; i < n; ++i) {
+        const float v = x[i];
+        switch (a) {
+        case Activation::ReLU: x[i] = std::max(v, 0.f); break;
+        case Activation::GeluTanh: x[i] = 0.5f * v * (1.f + std::tanh(sqrt2OverPi * (v + 0.044715f * v * v * v))); break;
+        case Activation::Swish: x[i] = v / (1.f + std::exp(-v)); break;
+        case Activation::GeluErf: x[i] = 0.5f * v * (1.f + std::erf(v * 0.7071067811865476f)); break;
+        case Activation::GeluSigmoid: x[i] = v / (1.f + std::exp(-1.702f * v)); break;
+        case Activation::Tanh: x[i] = std::tanh(v); break;
+        case Activation::Sigmoid: x[i] = 1.f / (1.f + std::exp(-v)); break;
+        }
+    }
+}
+
+void add(float *x, const float *y, size_t n)
+{
+    for (size_t i = 0; i < n; ++i)
+        x[i] += y[i];
+}
+
+void softmax(float *x, int n)
+{
+    const float mx = *std::max_element(x, x + n);
+    float sum = 0.f;
+    for (int i = 0; i < n; ++i) {
+        x[i] = std::exp(x[i] - mx);
+        sum += x[i];
+    }
+    const float inv = 1.f / sum;
+    for (int i = 0; i < n; ++i)
+        x[i] *= inv;
+}
+
+void logSoftmax(float *x, int n)
+{
+    const float mx = *std::max_element(x, x + n);
+    double sum = 0.0;
+    for (int i = 0; i < n; ++i)
+        sum += std::exp(double(x[i] - mx));
+    const float shift = mx + float(std::log(sum));
+    for (int i = 0; i < n; ++i)
+        x[i] -= shift;
+}
+
+void attendOne(const float *q, const float *k, const float *v, int len, int stride, int dh, float *probs, float *out)
+{
+    const float scale = 1.f / std::sqrt(float(dh));
+    for (int j = 0; j < len; ++j) {
+        const float *kj = k + size_t(j) * stride;
+        float s = 0.f;
+        for (int t = 0; t < dh; ++t)
+            s += q[t] * kj[t];
+        probs[j] = s * scale;
+    }
+    softmax(probs, len);
+    std::fill_n(out, dh, 0.f);
+    for (int j = 0; j < len; ++j) {
+        const float *vj = v + size_t(j) * stride;
+        const float p = probs[j];
+        for (int t = 0; t < dh; ++t)
+            out[t] += p * vj[t];
+    }
+}
+
+} // namespace translate::ops

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "transformer_model.h"
+
+#include <vector>
+
+namespace translate {
+
+class ThreadPool;
+
+namespace ops {
+
+// y [m, out] = x [m, in] W^T + b, split over the pool by output rows.
+void linear(const Linear &l, const float *x, int m, float *y, ThreadPool &pool);
+void layerNorm(const LayerNorm &n, const float *x, int m, int d, float eps, float *y);
+void activate(Activation a, float *x, size_t n);
+void add(float *x, const float *y, size_t n);
+void softmax(float *x, int n);
+void logSoftmax(float *x, int n);
+
+// One head of attention for one query: out[dh] = softmax(q . K^T / sqrt(dh)) V over `len` keys,
+// each key/value row `stride` floats apart. The weights are left in `probs`.
+void attendOne(const float *q, const float *k, const float *v, int len, int stride, int dh, float *probs, float *out);
+
+} // namespace ops
+} // namespace translate

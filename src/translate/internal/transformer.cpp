@@ -1,0 +1,221 @@
+#include "transformer.h"
+
+#include "ops.h"
+#include "thread_pool.h"
+#include "../translate_error.h"
+
+#include <algorithm>
+
+namespace translate {
+
+namespace {
+
+constexpr int kAttentionGrain = 4;
+
+} // namespace
+
+void TransformerDecoding::embed(const TransformerStack &stack, const std::vector<int> &ids,
+                                const std::vector<int> &positions, bool zeroTokens, float *x) const
+{
+    const int d = m_model.dModel;
+    for (size_t i = 0; i < ids.size(); ++i) {
+        float *xi = x + i * size_t(d);
+        if (zeroTokens) {
+            std::fill_n(xi, d, 0.f);
+        } else {
+            stack.embeddings->row(ids[i], xi);
+            for (int j = 0; j < d; ++j)
+                xi[j] *= stack.embeddingScale;
+        }
+        const int p = positions[i];
+        if (p >= stack.positionRows)
+            throw TranslateError(QStringLiteral("input longer than the model's %1 positions").arg(stack.positionRows));
+        ops::add(xi, stack.positions.data() + size_t(p) * d, size_t(d));
+    }
+    if (stack.embeddingNorm.present())
+        ops::layerNorm(stack.embeddingNorm, x, int(ids.size()), d, m_model.layerNormEpsilon, x);
+}
+
+void TransformerDecoding::residual(const LayerNorm &norm, bool preNorm, float *x, const float *out, int m)
+{
+    const int d = m_model.dModel;
+    ops::add(x, out, size_t(m) * d);
+    if (!preNorm)
+        ops::layerNorm(norm, x, m, d, m_model.layerNormEpsilon, x);
+}
+
+void TransformerDecoding::feedForward(const TransformerLayer &layer, const TransformerStack &stack, float *x, int m)
+{
+    const int d = m_model.dModel;
+    std::vector<float> in(size_t(m) * d), hidden(size_t(m) * layer.ffnIn.out()), out(size_t(m) * d);
+    const float *src = x;
+    if (stack.preNorm) {
+        ops::layerNorm(layer.ffnNorm, x, m, d, m_model.layerNormEpsilon, in.data());
+        src = in.data();
+    }
+    ops::linear(layer.ffnIn, src, m, hidden.data(), m_pool);
+    ops::activate(stack.activation, hidden.data(), hidden.size());
+    ops::linear(layer.ffnOut, hidden.data(), m, out.data(), m_pool);
+    residual(layer.ffnNorm, stack.preNorm, x, out.data(), m);
+}
+
+TransformerDecoding::TransformerDecoding(const TransformerModel &model, ThreadPool &pool,
+                                         const std::vector<std::vector<int>> &sources)
+    : m_model(model), m_pool(pool)
+{
+    const int d = model.dModel;
+    const auto &enc = model.encoder;
+    std::vector<int> ids, positions, rowSentence;
+    for (size_t s = 0; s < sources.size(); ++s) {
+        m_sourceOffset.push_back(int(ids.size()));
+        m_sourceLength.push_back(int(sources[s].size()));
+        for (size_t i = 0; i < sources[s].size(); ++i) {
+            ids.push_back(sources[s][i]);
+            positions.push_back(int(i));
+            rowSentence.push_back(int(s));
+        }
+    }
+    const int t = int(ids.size());
+    std::vector<float> x(size_t(t) * d), in(size_t(t) * d), qkv(size_t(t) * 3 * d), ctx(size_t(t) * d),
+        out(size_t(t) * d);
+    embed(enc, ids, positions, false, x.data());
+    const int heads = enc.heads, dh = d / heads;
+    for (const auto &layer : enc.layers) {
+        const float *src = x.data();
+        if (enc.preNorm) {
+            ops::layerNorm(layer.selfNorm, x.data(), t, d, model.layerNormEpsilon, in.data());
+            src = in.data();
+        }
+        ops::linear(layer.selfQkv, src, t, qkv.data(), pool);
+        pool.parallelFor(t * heads, kAttentionGrain, [&](int begin, int end) {
+            std::vector<float> probs;
+            for (int task = begin; task < end; ++task) {
+                const int r = task / heads, h = task % heads, s = rowSentence[size_t(r)];
+                const float *base = qkv.data() + size_t(m_sourceOffset[size_t(s)]) * 3 * d;
+                probs.resize(size_t(m_sourceLength[size_t(s)]));
+                ops::attendOne(qkv.data() + size_t(r) * 3 * d + h * dh, base + d + h * dh, base + 2 * d + h * dh,
+                               m_sourceLength[size_t(s)], 3 * d, dh, probs.data(), ctx.data() + size_t(r) * d + h * dh);
+            }
+        });
+        ops::linear(layer.selfOut, ctx.data(), t, out.data(), pool);
+        residual(layer.selfNorm, enc.preNorm, x.data(), out.data(), t);
+        feedForward(layer, enc, x.data(), t);
+    }
+    if (enc.finalNorm.present())
+        ops::layerNorm(enc.finalNorm, x.data(), t, d, model.layerNormEpsilon, x.data());
+
+    for (const auto &layer : model.decoder.layers) {
+        std::vector<float> kv(size_t(t) * 2 * d);
+        ops::linear(layer.crossKv, x.data(), t, kv.data(), pool);
+        m_memoryKv.push_back(std::move(kv));
+    }
+    for (size_t s = 0; s < sources.size(); ++s)
+        m_rowSentence.push_back(int(s));
+    m_selfK.assign(model.decoder.layers.size(), std::vector<std::vector<float>>(sources.size()));
+    m_selfV = m_selfK;
+}
+
+void TransformerDecoding::step(const std::vector<int> &ids, int position, std::vector<float> &logProbs,
+                               std::vector<std::vector<float>> *attention)
+{
+    const auto &dec = m_model.decoder;
+    const int d = m_model.dModel, n = int(ids.size()), heads = dec.heads, dh = d / heads;
+    Q_ASSERT(n == int(m_rowSentence.size()));
+    std::vector<float> x(size_t(n) * d), in(size_t(n) * d), qkv(size_t(n) * 3 * d), ctx(size_t(n) * d),
+        out(size_t(n) * d);
+    embed(dec, ids, std::vector<int>(size_t(n), position), position == 0 && m_model.startFromZeroEmbedding, x.data());
+    const int steps = position + 1;
+    if (attention)
+        attention->assign(size_t(n), {});
+
+    for (size_t li = 0; li < dec.layers.size(); ++li) {
+        const auto &layer = dec.layers[li];
+        const float *src = x.data();
+        if (dec.preNorm) {
+            ops::layerNorm(layer.selfNorm, x.data(), n, d, m_model.layerNormEpsilon, in.data());
+            src = in.data();
+        }
+        ops::linear(layer.selfQkv, src, n, qkv.data(), m_pool);
+        auto &cacheK = m_selfK[li];
+        auto &cacheV = m_selfV[li];
+        for (int r = 0; r < n; ++r) {
+            const float *row = qkv.data() + size_t(r) * 3 * d;
+            cacheK[size_t(r)].insert(cacheK[size_t(r)].end(), row + d, row + 2 * d);
+            cacheV[size_t(r)].insert(cacheV[size_t(r)].end(), row + 2 * d, row + 3 * d);
+        }
+        m_pool.parallelFor(n * heads, kAttentionGrain, [&](int begin, int end) {
+            std::vector<float> probs(static_cast<size_t>(steps));
+            for (int task = begin; task < end; ++task) {
+                const int r = task / heads, h = task % heads;
+                ops::attendOne(qkv.data() + size_t(r) * 3 * d + h * dh, cacheK[size_t(r)].data() + h * dh,
+                               cacheV[size_t(r)].data() + h * dh, steps, d, dh, probs.data(),
+                               ctx.data() + size_t(r) * d + h * dh);
+            }
+        });
+        ops::linear(layer.selfOut, ctx.data(), n, out.data(), m_pool);
+        residual(layer.selfNorm, dec.preNorm, x.data(), out.data(), n);
+
+        src = x.data();
+        if (dec.preNorm) {
+            ops::layerNorm(layer.crossNorm, x.data(), n, d, m_model.layerNormEpsilon, in.data());
+            src = in.data();
+        }
+        ops::linear(layer.crossQ, src, n, qkv.data(), m_pool);
+        const bool align = attention && int(li) == m_model.alignmentLayer;
+        const int alignHeads = m_model.alignmentHeads;
+        std::vector<std::vector<float>> headProbs(align ? size_t(n) * alignHeads : 0);
+        const auto &kv = m_memoryKv[li];
+        m_pool.parallelFor(n * heads, kAttentionGrain, [&](int begin, int end) {
+            std::vector<float> probs;
+            for (int task = begin; task < end; ++task) {
+                const int r = task / heads, h = task % heads, s = m_rowSentence[size_t(r)];
+                const int len = m_sourceLength[size_t(s)];
+                const float *base = kv.data() + size_t(m_sourceOffset[size_t(s)]) * 2 * d;
+                probs.resize(size_t(len));
+                ops::attendOne(qkv.data() + size_t(r) * d + h * dh, base + h * dh, base + d + h * dh, len, 2 * d, dh,
+                               probs.data(), ctx.data() + size_t(r) * d + h * dh);
+                if (align && h < alignHeads)
+                    headProbs[size_t(r) * alignHeads + h] = probs;
+            }
+        });
+        if (align)
+            for (int r = 0; r < n; ++r) {
+                auto &a = (*attention)[size_t(r)];
+                a = headProbs[size_t(r) * alignHeads];
+                for (int h = 1; h < alignHeads; ++h)
+                    ops::add(a.data(), headProbs[size_t(r) * alignHeads + h].data(), a.size());
+                for (auto &v : a)
+                    v /= float(alignHeads);
+            }
+        ops::linear(layer.crossOut, ctx.data(), n, out.data(), m_pool);
+        residual(layer.crossNorm, dec.preNorm, x.data(), out.data(), n);
+        feedForward(layer, dec, x.data(), n);
+    }
+    if (dec.finalNorm.present())
+        ops::layerNorm(dec.finalNorm, x.data(), n, d, m_model.layerNormEpsilon, x.data());
+    const int vocab = vocabularySize();
+    logProbs.resize(size_t(n) * vocab);
+    ops::linear(m_model.projection, x.data(), n, logProbs.data(), m_pool);
+    m_pool.parallelFor(n, 1, [&](int begin, int end) {
+        for (int r = begin; r < end; ++r)
+            ops::logSoftmax(logProbs.data() + size_t(r) * vocab, vocab);
+    });
+}
+
+void TransformerDecoding::select(const std::vector<int> &rows)
+{
+    std::vector<int> sentences;
+    for (int r : rows)
+        sentences.push_back(m_rowSentence[size_t(r)]);
+    m_rowSentence = std::move(sentences);
+    for (auto *cache : {&m_selfK, &m_selfV})
+        for (auto &perRow : *cache) {
+            std::vector<std::vector<float>> kept;
+            kept.reserve(rows.size());
+            for (int r : rows)
+                kept.push_back(perRow[size_t(r)]);
+            perRow = std::move(kept);
+        }
+}
+
+} // namespace translate

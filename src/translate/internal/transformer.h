@@ -1,0 +1,40 @@
+#pragma once
+
+#include "beam_search.h"
+#include "transformer_model.h"
+
+#include <vector>
+
+namespace translate {
+
+class ThreadPool;
+
+// Runs the encoder over a batch of source sentences, then decodes step by step for the beam search.
+// Row r of a step belongs to sentence rowSentence[r]; cross-attention keys and values are computed once.
+class TransformerDecoding : public StepModel
+{
+public:
+    TransformerDecoding(const TransformerModel &model, ThreadPool &pool, const std::vector<std::vector<int>> &sources);
+
+    int vocabularySize() const override { return m_model.targetVocabulary.size(); }
+    void step(const std::vector<int> &ids, int position, std::vector<float> &logProbs,
+              std::vector<std::vector<float>> *attention) override;
+    void select(const std::vector<int> &rows) override;
+
+private:
+    void embed(const TransformerStack &stack, const std::vector<int> &ids, const std::vector<int> &positions,
+               bool zeroTokens, float *x) const;
+    void feedForward(const TransformerLayer &layer, const TransformerStack &stack, float *x, int m);
+    void residual(const LayerNorm &norm, bool preNorm, float *x, const float *out, int m);
+
+    const TransformerModel &m_model;
+    ThreadPool &m_pool;
+    std::vector<int> m_sourceOffset; // first memory row of each sentence
+    std::vector<int> m_sourceLength;
+    std::vector<std::vector<float>> m_memoryKv; // per decoder layer: [source rows, 2d]
+    std::vector<int> m_rowSentence;
+    std::vector<std::vector<std::vector<float>>> m_selfK; // [layer][row] -> [steps, d]
+    std::vector<std::vector<std::vector<float>>> m_selfV;
+};
+
+} // namespace translate
