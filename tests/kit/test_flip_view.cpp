@@ -1,0 +1,302 @@
+#include "kit/flip_view.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+// Records every file the view opens and the size it decoded it to.
+class RecordingFlipView : public kit::FlipView
+{
+public:
+    QStringList opened;
+    QList<QSize> decoded;
+
+    int openedIndex(int i) const { return int(opened.count(QStringLiteral("/no/such/%1.png").arg(i))); }
+
+protected:
+    Picture readPicture(const QString &path, qreal devicePixelRatio) const override
+    {
+        auto *self = const_cast<RecordingFlipView *>(this);
+        self->opened << path;
+        Picture picture = kit::FlipView::readPicture(path, devicePixelRatio);
+        self->decoded << picture.image.size();
+        return picture;
+    }
+};
+
+QStringList fakePaths(int count)
+{
+    QStringList paths;
+    paths.reserve(count);
+    for (int i = 0; i < count; ++i)
+        paths << QStringLiteral("/no/such/%1.png").arg(i);
+    return paths;
+}
+
+void showAt(QWidget &widget, const QSize &size)
+{
+    widget.resize(size);
+    widget.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&widget));
+}
+
+} // namespace
+
+class TestFlipView : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void opensOnlyShownPageAndNeighbours();
+    void setCurrentIndex_data();
+    void setCurrentIndex();
+    void clearAndRefill();
+    void pageSize_data();
+    void pageSize();
+    void newItemSizeDecodesAgain();
+    void paintsPictureCentredAndClipped();
+    void keyboardWheelAndButtons_data();
+    void keyboardWheelAndButtons();
+
+private:
+    QString picture(const QString &name, const QSize &size, const QColor &color);
+    QTemporaryDir m_dir;
+};
+
+void TestFlipView::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+}
+
+QString TestFlipView::picture(const QString &name, const QSize &size, const QColor &color)
+{
+    const QString path = m_dir.filePath(name);
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(color);
+    if (!QFile::exists(path))
+        image.save(path);
+    return path;
+}
+
+void TestFlipView::opensOnlyShownPageAndNeighbours()
+{
+    RecordingFlipView view;
+    view.setItemSize(QSize(300, 200));
+    QSignalSpy changed(&view, &kit::FlipView::currentIndexChanged);
+    view.addImages(fakePaths(100000));
+    QCOMPARE(view.count(), 100000);
+    QCOMPARE(view.currentIndex(), 0);
+    QVERIFY(view.opened.isEmpty());
+
+    showAt(view, QSize(300, 200));
+    QTRY_COMPARE(view.openedIndex(1), 1);
+    QCOMPARE(view.openedIndex(0), 1);
+    QCOMPARE(view.opened.size(), 2);
+
+    view.setCurrentIndex(50000);
+    QTRY_COMPARE(view.opened.size(), 5);
+    for (const int i : {49999, 50000, 50001})
+        QCOMPARE(view.openedIndex(i), 1);
+
+    // An unreadable file has an empty page and is not opened again on repaint.
+    QCOMPARE(view.pageSize(50000), QSize(300, 200));
+    view.repaint();
+    QCOMPARE(view.opened.size(), 5);
+    QCOMPARE(changed.size(), 2);
+}
+
+void TestFlipView::setCurrentIndex_data()
+{
+    QTest::addColumn<int>("start");
+    QTest::addColumn<int>("requested");
+    QTest::addColumn<int>("expected");
+    QTest::addColumn<bool>("notified");
+
+    QTest::newRow("the shown index") << 2 << 2 << 2 << false;
+    QTest::newRow("negative") << 2 << -1 << 2 << false;
+    QTest::newRow("one past the end") << 2 << 5 << 2 << false;
+    QTest::newRow("next") << 2 << 3 << 3 << true;
+    QTest::newRow("far") << 0 << 4 << 4 << true;
+}
+
+void TestFlipView::setCurrentIndex()
+{
+    QFETCH(int, start);
+    QFETCH(int, requested);
+    QFETCH(int, expected);
+    QFETCH(bool, notified);
+
+    kit::FlipView view;
+    view.addImages(fakePaths(5));
+    view.setCurrentIndex(start);
+    QSignalSpy changed(&view, &kit::FlipView::currentIndexChanged);
+    view.setCurrentIndex(requested);
+    QCOMPARE(view.currentIndex(), expected);
+    QCOMPARE(changed.size(), notified ? 1 : 0);
+    if (notified)
+        QCOMPARE(changed.at(0).at(0).toInt(), expected);
+}
+
+void TestFlipView::clearAndRefill()
+{
+    kit::FlipView view;
+    view.addImages(fakePaths(3));
+    view.setCurrentIndex(2);
+    QSignalSpy changed(&view, &kit::FlipView::currentIndexChanged);
+
+    view.clear();
+    QCOMPARE(view.count(), 0);
+    QCOMPARE(view.currentIndex(), -1);
+    QCOMPARE(changed.size(), 0);
+    view.setCurrentIndex(0);
+    QCOMPARE(changed.size(), 0);
+
+    view.addImages(fakePaths(2));
+    QCOMPARE(view.currentIndex(), 0);
+    QCOMPARE(changed.size(), 1);
+    QCOMPARE(changed.at(0).at(0).toInt(), 0);
+
+    // Adding to a filled view keeps the shown page.
+    view.setCurrentIndex(1);
+    view.addImages(fakePaths(2));
+    QCOMPARE(view.count(), 4);
+    QCOMPARE(view.currentIndex(), 1);
+    QCOMPARE(changed.size(), 2);
+}
+
+void TestFlipView::pageSize_data()
+{
+    QTest::addColumn<QSize>("picture");
+    QTest::addColumn<Qt::AspectRatioMode>("mode");
+    QTest::addColumn<QSize>("itemSize");
+    QTest::addColumn<QSize>("expected");
+
+    const auto keep = Qt::KeepAspectRatio;
+    QTest::newRow("wide, kept") << QSize(400, 200) << keep << QSize(300, 300) << QSize(600, 300);
+    QTest::newRow("tall, kept") << QSize(100, 300) << keep << QSize(300, 300) << QSize(100, 300);
+    QTest::newRow("fraction dropped") << QSize(300, 200) << keep << QSize(100, 101) << QSize(151, 101);
+    QTest::newRow("stretched") << QSize(400, 200) << Qt::IgnoreAspectRatio << QSize(300, 300)
+                               << QSize(300, 300);
+    QTest::newRow("unreadable, kept") << QSize() << keep << QSize(300, 300) << QSize(0, 300);
+}
+
+void TestFlipView::pageSize()
+{
+    QFETCH(QSize, picture);
+    QFETCH(Qt::AspectRatioMode, mode);
+    QFETCH(QSize, itemSize);
+    QFETCH(QSize, expected);
+
+    QString path = m_dir.filePath(QStringLiteral("broken.png"));
+    if (picture.isValid()) {
+        path = this->picture(QStringLiteral("%1x%2.png").arg(picture.width()).arg(picture.height()),
+                             picture, Qt::green);
+    } else {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("not a picture");
+    }
+
+    RecordingFlipView view;
+    view.setAspectRatioMode(mode);
+    view.setItemSize(itemSize);
+    view.addImages({path});
+    QCOMPARE(view.pageSize(0), QSize());
+    showAt(view, itemSize);
+    QTRY_COMPARE(view.opened.size(), 1);
+    QCOMPARE(view.pageSize(0), expected);
+    const QSize decoded = picture.isValid() ? expected * view.devicePixelRatio() : QSize(0, 0);
+    QCOMPARE(view.decoded.value(0), decoded);
+}
+
+void TestFlipView::newItemSizeDecodesAgain()
+{
+    RecordingFlipView view;
+    view.setAspectRatioMode(Qt::KeepAspectRatio);
+    view.setItemSize(QSize(200, 200));
+    view.addImages({picture(QStringLiteral("400x200.png"), QSize(400, 200), Qt::green),
+                    picture(QStringLiteral("100x300.png"), QSize(100, 300), Qt::blue)});
+    showAt(view, QSize(200, 200));
+    QTRY_COMPARE(view.opened.size(), 2);
+
+    view.setItemSize(QSize(100, 100));
+    // Sizes follow at once; decoding waits until the size settles and covers both pages.
+    QCOMPARE(view.pageSize(0), QSize(200, 100));
+    QCOMPARE(view.pageSize(1), QSize(33, 100));
+    QTRY_COMPARE(view.opened.size(), 4);
+    const qreal ratio = view.devicePixelRatio();
+    QCOMPARE(view.decoded.mid(2), (QList<QSize>{QSize(200, 100) * ratio, QSize(33, 100) * ratio}));
+}
+
+void TestFlipView::paintsPictureCentredAndClipped()
+{
+    kit::FlipView view;
+    view.setAspectRatioMode(Qt::KeepAspectRatio);
+    view.setItemSize(QSize(300, 300));
+    view.addImages({picture(QStringLiteral("red-wide.png"), QSize(400, 200), Qt::red),
+                    picture(QStringLiteral("blue-tall.png"), QSize(100, 300), Qt::blue)});
+    showAt(view, QSize(300, 300));
+
+    QImage shot = view.grab().toImage();
+    const qreal r = view.devicePixelRatio();
+    // The wide page overflows the pane on both sides and is clipped to it.
+    QCOMPARE(shot.pixelColor(QPoint(150, 150) * r), QColor(Qt::red));
+    QCOMPARE(shot.pixelColor(QPoint(2, 150) * r), QColor(Qt::red));
+
+    view.setCurrentIndex(1);
+    QTRY_COMPARE(view.grab().toImage().pixelColor(QPoint(150, 150) * r), QColor(Qt::blue));
+    shot = view.grab().toImage();
+    QVERIFY(shot.pixelColor(QPoint(60, 150) * r) != QColor(Qt::blue));
+    QVERIFY(shot.pixelColor(QPoint(240, 150) * r) != QColor(Qt::blue));
+}
+
+void TestFlipView::keyboardWheelAndButtons_data()
+{
+    QTest::addColumn<int>("start");
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<int>("expected");
+
+    QTest::newRow("right key") << 1 << "right" << 2;
+    QTest::newRow("left key") << 1 << "left" << 0;
+    QTest::newRow("right key on the last") << 2 << "right" << 2;
+    QTest::newRow("wheel down") << 0 << "wheel down" << 1;
+    QTest::newRow("wheel up on the first") << 0 << "wheel up" << 0;
+    QTest::newRow("next button") << 0 << "next button" << 1;
+    QTest::newRow("previous button") << 2 << "previous button" << 1;
+}
+
+void TestFlipView::keyboardWheelAndButtons()
+{
+    QFETCH(int, start);
+    QFETCH(QString, input);
+    QFETCH(int, expected);
+
+    kit::FlipView view;
+    view.addImages(fakePaths(3));
+    view.setCurrentIndex(start);
+    showAt(view, QSize(300, 200));
+
+    const QPoint middle(150, 100);
+    if (input == QLatin1String("right"))
+        QTest::keyClick(&view, Qt::Key_Right);
+    else if (input == QLatin1String("left"))
+        QTest::keyClick(&view, Qt::Key_Left);
+    else if (input.startsWith(QLatin1String("wheel"))) {
+        const int delta = input.endsWith(QLatin1String("down")) ? -120 : 120;
+        QWheelEvent wheel(middle, view.mapToGlobal(middle), {}, QPoint(0, delta), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(&view, &wheel);
+    } else if (input == QLatin1String("next button"))
+        QTest::mouseClick(&view, Qt::LeftButton, {}, QPoint(290, 100));
+    else
+        QTest::mouseClick(&view, Qt::LeftButton, {}, QPoint(10, 100));
+    QCOMPARE(view.currentIndex(), expected);
+}
+
+QTEST_MAIN(TestFlipView)
+#include "test_flip_view.moc"
