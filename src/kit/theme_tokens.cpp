@@ -23,6 +23,14 @@ ThemeTokens lightTokens()
     t.subtleFillPressed = QColor(0, 0, 0, 6);
     t.selectionFill = QColor(0, 0, 0, 12);
     t.shadow = QColor(0, 0, 0, 40);
+    t.smokeFill = QColor(0, 0, 0, 77);
+    t.infoFill = QColor(246, 246, 246);
+    t.successFill = QColor(223, 246, 221);
+    t.warningFill = QColor(255, 244, 206);
+    t.errorFill = QColor(253, 231, 233);
+    t.successGlyph = QColor(15, 123, 15);
+    t.warningGlyph = QColor(157, 93, 0);
+    t.errorGlyph = QColor(196, 43, 28);
     return t;
 }
 
@@ -46,6 +54,14 @@ ThemeTokens darkTokens()
     t.subtleFillPressed = QColor(255, 255, 255, 10);
     t.selectionFill = QColor(255, 255, 255, 18);
     t.shadow = QColor(0, 0, 0, 90);
+    t.smokeFill = QColor(0, 0, 0, 128);
+    t.infoFill = QColor(45, 45, 45);
+    t.successFill = QColor(57, 61, 27);
+    t.warningFill = QColor(67, 53, 25);
+    t.errorFill = QColor(68, 39, 38);
+    t.successGlyph = QColor(108, 203, 95);
+    t.warningGlyph = QColor(252, 225, 0);
+    t.errorGlyph = QColor(255, 153, 164);
     return t;
 }
 

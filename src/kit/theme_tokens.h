@@ -28,6 +28,16 @@ struct ThemeTokens
     QColor subtleFillPressed;
     QColor selectionFill;       // selected rows, the selected navigation item
     QColor shadow;
+    QColor smokeFill;           // dims a window behind a modal box
+    // Info bars: the tinted fill of each kind and the colour of its round glyph
+    // (the information glyph takes the accent colour).
+    QColor infoFill;
+    QColor successFill;
+    QColor warningFill;
+    QColor errorFill;
+    QColor successGlyph;
+    QColor warningGlyph;
+    QColor errorGlyph;
     int controlRadius = 5;
     int overlayRadius = 8;      // info bars, message boxes, flyouts
 };

@@ -1,0 +1,24 @@
+#include "kit/body_label.h"
+
+#include "kit/follow_theme.h"
+#include "kit/theme_tokens.h"
+
+namespace kit {
+
+BodyLabel::BodyLabel(QWidget *parent)
+    : BodyLabel(QString(), parent)
+{
+}
+
+BodyLabel::BodyLabel(const QString &text, QWidget *parent)
+    : QLabel(text, parent)
+{
+    setFont(uiFont(14));
+    followTheme(this, [this] {
+        QPalette p = palette();
+        p.setColor(QPalette::WindowText, tokens().text);
+        setPalette(p);
+    });
+}
+
+} // namespace kit

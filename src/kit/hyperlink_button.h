@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QPushButton>
+#include <QUrl>
+
+namespace kit {
+
+// A borderless button in the accent colour that opens its address, when it has one,
+// in the system's default handler.
+class HyperlinkButton : public QPushButton
+{
+    Q_OBJECT
+public:
+    explicit HyperlinkButton(QWidget *parent = nullptr);
+    HyperlinkButton(const QUrl &url, const QString &text, QWidget *parent = nullptr);
+
+    QUrl url() const { return m_url; }
+    void setUrl(const QUrl &url) { m_url = url; }
+
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QUrl m_url;
+};
+
+} // namespace kit

@@ -1,0 +1,23 @@
+#pragma once
+
+#include "kit/push_button.h"
+
+namespace kit {
+
+// The main action of a view: a push button filled with the accent colour.
+// Kit icons on it are drawn in the colour for text on the accent.
+class PrimaryPushButton : public PushButton
+{
+    Q_OBJECT
+public:
+    explicit PrimaryPushButton(const QString &text = QString(), QWidget *parent = nullptr);
+    PrimaryPushButton(const QIcon &icon, const QString &text, QWidget *parent = nullptr);
+
+protected:
+    QColor fillColor() const override;
+    QColor borderColor() const override;
+    QColor textColor() const override;
+    void paintEvent(QPaintEvent *event) override;
+};
+
+} // namespace kit
