@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QComboBox>
+
+namespace kit {
+
+// A drop-down list in the kit's look: a button-like box showing the current item and a
+// chevron. Adding the first item makes it current, as with QComboBox.
+class ComboBox : public QComboBox
+{
+    Q_OBJECT
+public:
+    explicit ComboBox(QWidget *parent = nullptr);
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+    void showPopup() override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+};
+
+} // namespace kit
