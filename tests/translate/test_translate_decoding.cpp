@@ -261,7 +261,7 @@ void TestTranslateDecoding::batchAndPrefixMatchReference()
     }
     DecodeOptions options;
     options.maxLength = 30;
-    for (const QString prefix : {QString(), QStringLiteral("k l")}) {
+    for (const QString &prefix : {QString(), QStringLiteral("k l")}) {
         options.targetPrefix.clear();
         for (const auto &t : prefix.split(QLatin1Char(' '), Qt::SkipEmptyParts))
             options.targetPrefix.push_back(t.toStdString());

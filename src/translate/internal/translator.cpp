@@ -2,6 +2,7 @@
 
 #include "beam_search.h"
 #include "transformer.h"
+#include "../translate_error.h"
 
 #include <algorithm>
 
@@ -25,6 +26,8 @@ std::vector<TokenResult> Translator::translate(const std::vector<std::vector<std
             s.push_back(m.sourceVocabulary.id(t));
         if (m.addSourceEos)
             s.push_back(m.sourceVocabulary.id(m.eosToken));
+        if (s.empty())
+            throw TranslateError(QStringLiteral("nothing to translate"));
         ids.push_back(std::move(s));
     }
     std::vector<int> prefix;

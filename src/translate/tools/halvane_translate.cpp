@@ -2,10 +2,12 @@
 // with a package.
 #include "../internal/thread_pool.h"
 #include "../internal/translator.h"
-#include "../translate_error.h"
+#include "../package_store.h"
+#include "../translation.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QTemporaryDir>
 
 #include <cstdio>
 
@@ -47,9 +49,15 @@ int main(int argc, char **argv)
             std::printf("%.6f\t%s\n", double(result.score), out.join(QLatin1Char(' ')).toUtf8().constData());
             return 0;
         }
+        if (parser.isSet(package)) {
+            QTemporaryDir temporary;
+            PackageStore packages(parser.isSet(store) ? parser.value(store) : temporary.path());
+            const auto installed = packages.installFromPath(parser.value(package));
+            const auto translation = packages.getTranslation(installed.fromCode, installed.toCode);
+            std::printf("%s\n", translation->translate(parser.value(text)).toUtf8().constData());
+            return 0;
+        }
         parser.showHelp(1);
-    } catch (const TranslateError &e) {
-        std::fprintf(stderr, "%s\n", e.what());
     } catch (const std::exception &e) {
         std::fprintf(stderr, "%s\n", e.what());
     }
