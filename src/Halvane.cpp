@@ -1,5 +1,7 @@
 #include "config.h"
+#include "modules/app_manager.h"
 #include "resource/resource_img.h"
+#include "theme_application.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -18,5 +20,8 @@ int main(int argc, char *argv[])
 
     QApplication app(argc, argv);
     app.setWindowIcon(QIcon(QStringLiteral(":/images/Main_LOGO.svg")));
-    return 0;
+    apply_theme_and_style();
+    connect_theme_settings();
+    ApplicationManager manager;
+    return app.exec();
 }

@@ -24,6 +24,9 @@ LineEdit::LineEdit(QWidget *parent)
     setFixedHeight(33);
     setTextMargins(6, 0, 4, 0);
     setFont(uiFont(14));
+    // Under a style sheet of an ancestor the style-sheet style would paint an opaque
+    // base of its own; the field's face is painted below.
+    setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; }"));
     followTheme(this, [this] {
         const ThemeTokens &t = tokens();
         QPalette p = palette();

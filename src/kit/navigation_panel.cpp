@@ -23,9 +23,10 @@ NavigationPanel::NavigationPanel(QWidget *parent)
     setFixedWidth(COMPACT_PANE_WIDTH);
 
     auto *scrollWidget = new QWidget;
-    scrollWidget->setAutoFillBackground(false);
     scrollWidget->setLayout(m_scrollLayout);
     m_scrollArea->setWidget(scrollWidget);
+    // setWidget turns the fill on; the pane shows the window behind it.
+    scrollWidget->setAutoFillBackground(false);
     m_scrollArea->setWidgetResizable(true);
     m_scrollArea->setFrameShape(QFrame::NoFrame);
     m_scrollArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

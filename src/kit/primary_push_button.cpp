@@ -7,6 +7,11 @@
 
 namespace kit {
 
+PrimaryPushButton::PrimaryPushButton(QWidget *parent)
+    : PrimaryPushButton(QIcon(), QString(), parent)
+{
+}
+
 PrimaryPushButton::PrimaryPushButton(const QString &text, QWidget *parent)
     : PrimaryPushButton(QIcon(), text, parent)
 {

@@ -10,7 +10,8 @@ class PrimaryPushButton : public PushButton
 {
     Q_OBJECT
 public:
-    explicit PrimaryPushButton(const QString &text = QString(), QWidget *parent = nullptr);
+    explicit PrimaryPushButton(QWidget *parent = nullptr);
+    explicit PrimaryPushButton(const QString &text, QWidget *parent = nullptr);
     PrimaryPushButton(const QIcon &icon, const QString &text, QWidget *parent = nullptr);
 
 protected:
