@@ -3,8 +3,6 @@
 
 #include <immintrin.h>
 
-#include <vector>
-
 namespace translate::kernels {
 
 namespace {
@@ -17,78 +15,89 @@ inline float hsum(__m256 v)
     return _mm_cvtss_f32(s);
 }
 
-// Dot products of one float weight row with every row of x, four x rows at a time.
-inline void rowTimesX(const float *row, const float *x, int m, int k, float *out)
+inline __m256 load8(const int8_t *q)
+{
+    return _mm256_cvtepi32_ps(_mm256_cvtepi8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(q))));
+}
+
+inline __m256 load8(const float *w)
+{
+    return _mm256_loadu_ps(w);
+}
+
+// R weight rows times C x rows: R*C independent accumulators hide the FMA latency, each weight
+// vector is widened once for C rows of x, each x vector loaded once for R weight rows.
+template<typename W, int R, int C>
+inline void block(const W *w, const float *x, int k, float out[R][C])
 {
     const int k8 = k & ~7;
-    int i = 0;
-    for (; i + 4 <= m; i += 4) {
-        const float *x0 = x + int64_t(i) * k, *x1 = x0 + k, *x2 = x1 + k, *x3 = x2 + k;
-        __m256 a0 = _mm256_setzero_ps(), a1 = a0, a2 = a0, a3 = a0;
-        for (int t = 0; t < k8; t += 8) {
-            const __m256 wv = _mm256_loadu_ps(row + t);
-            a0 = _mm256_fmadd_ps(wv, _mm256_loadu_ps(x0 + t), a0);
-            a1 = _mm256_fmadd_ps(wv, _mm256_loadu_ps(x1 + t), a1);
-            a2 = _mm256_fmadd_ps(wv, _mm256_loadu_ps(x2 + t), a2);
-            a3 = _mm256_fmadd_ps(wv, _mm256_loadu_ps(x3 + t), a3);
+    __m256 acc[R][C];
+    for (int r = 0; r < R; ++r)
+        for (int c = 0; c < C; ++c)
+            acc[r][c] = _mm256_setzero_ps();
+    for (int t = 0; t < k8; t += 8) {
+        __m256 wv[R];
+        for (int r = 0; r < R; ++r)
+            wv[r] = load8(w + int64_t(r) * k + t);
+        for (int c = 0; c < C; ++c) {
+            const __m256 xv = _mm256_loadu_ps(x + int64_t(c) * k + t);
+            for (int r = 0; r < R; ++r)
+                acc[r][c] = _mm256_fmadd_ps(wv[r], xv, acc[r][c]);
         }
-        float s0 = hsum(a0), s1 = hsum(a1), s2 = hsum(a2), s3 = hsum(a3);
-        for (int t = k8; t < k; ++t) {
-            s0 += row[t] * x0[t];
-            s1 += row[t] * x1[t];
-            s2 += row[t] * x2[t];
-            s3 += row[t] * x3[t];
-        }
-        out[i] = s0;
-        out[i + 1] = s1;
-        out[i + 2] = s2;
-        out[i + 3] = s3;
     }
-    for (; i < m; ++i) {
-        const float *xi = x + int64_t(i) * k;
-        __m256 a = _mm256_setzero_ps();
-        for (int t = 0; t < k8; t += 8)
-            a = _mm256_fmadd_ps(_mm256_loadu_ps(row + t), _mm256_loadu_ps(xi + t), a);
-        float s = hsum(a);
-        for (int t = k8; t < k; ++t)
-            s += row[t] * xi[t];
-        out[i] = s;
+    for (int r = 0; r < R; ++r)
+        for (int c = 0; c < C; ++c) {
+            float s = hsum(acc[r][c]);
+            for (int t = k8; t < k; ++t)
+                s += float(w[int64_t(r) * k + t]) * x[int64_t(c) * k + t];
+            out[r][c] = s;
+        }
+}
+
+template<typename W, int R, int C>
+inline void store(const W *w, const float *x, int k, const float *rowScale, const float *bias, float *y, int n,
+                  int i, int j)
+{
+    float out[R][C];
+    block<W, R, C>(w + int64_t(j) * k, x + int64_t(i) * k, k, out);
+    for (int r = 0; r < R; ++r) {
+        const float s = rowScale ? rowScale[j + r] : 1.f, b = bias ? bias[j + r] : 0.f;
+        for (int c = 0; c < C; ++c)
+            y[int64_t(i + c) * n + j + r] = out[r][c] * s + b;
+    }
+}
+
+template<typename W>
+void gemm(const float *x, int m, int k, const W *w, const float *rowScale, const float *bias, float *y, int n,
+          int n0, int n1)
+{
+    int j = n0;
+    for (; j + 2 <= n1; j += 2) {
+        int i = 0;
+        for (; i + 4 <= m; i += 4)
+            store<W, 2, 4>(w, x, k, rowScale, bias, y, n, i, j);
+        for (; i < m; ++i)
+            store<W, 2, 1>(w, x, k, rowScale, bias, y, n, i, j);
+    }
+    for (; j < n1; ++j) {
+        int i = 0;
+        for (; i + 4 <= m; i += 4)
+            store<W, 1, 4>(w, x, k, rowScale, bias, y, n, i, j);
+        for (; i < m; ++i)
+            store<W, 1, 1>(w, x, k, rowScale, bias, y, n, i, j);
     }
 }
 
 void gemmInt8Avx2(const float *x, int m, int k, const int8_t *w, const float *rowScale, const float *bias,
                   float *y, int n, int n0, int n1)
 {
-    thread_local std::vector<float> rowBuf, dots;
-    rowBuf.resize(size_t(k));
-    dots.resize(size_t(m));
-    const int k8 = k & ~7;
-    for (int j = n0; j < n1; ++j) {
-        const int8_t *q = w + int64_t(j) * k;
-        for (int t = 0; t < k8; t += 8) {
-            const __m128i b = _mm_loadl_epi64(reinterpret_cast<const __m128i *>(q + t));
-            _mm256_storeu_ps(rowBuf.data() + t, _mm256_cvtepi32_ps(_mm256_cvtepi8_epi32(b)));
-        }
-        for (int t = k8; t < k; ++t)
-            rowBuf[t] = float(q[t]);
-        rowTimesX(rowBuf.data(), x, m, k, dots.data());
-        const float s = rowScale[j], b = bias ? bias[j] : 0.f;
-        for (int i = 0; i < m; ++i)
-            y[int64_t(i) * n + j] = dots[i] * s + b;
-    }
+    gemm(x, m, k, w, rowScale, bias, y, n, n0, n1);
 }
 
 void gemmF32Avx2(const float *x, int m, int k, const float *w, const float *bias, float *y, int n, int n0,
                  int n1)
 {
-    thread_local std::vector<float> dots;
-    dots.resize(size_t(m));
-    for (int j = n0; j < n1; ++j) {
-        rowTimesX(w + int64_t(j) * k, x, m, k, dots.data());
-        const float b = bias ? bias[j] : 0.f;
-        for (int i = 0; i < m; ++i)
-            y[int64_t(i) * n + j] = dots[i] + b;
-    }
+    gemm<float>(x, m, k, w, nullptr, bias, y, n, n0, n1);
 }
 
 } // namespace

@@ -13,7 +13,8 @@ void linear(const Linear &l, const float *x, int m, float *y, ThreadPool &pool)
     const Matrix &w = *l.weight;
     const auto &k = kernels::active();
     const float *bias = l.bias.empty() ? nullptr : l.bias.data();
-    const int grain = std::max(8, 4096 / std::max(m, 1));
+    // About 32k multiply-adds per chunk at least: smaller ones cost more to hand out than to run.
+    const int grain = std::max(1, 32768 / std::max(m * w.cols, 1));
     pool.parallelFor(w.rows, grain, [&](int n0, int n1) {
         if (w.quantized())
             k.gemmInt8(x, m, w.cols, w.q.data(), w.rowScale.data(), bias, y, w.rows, n0, n1);

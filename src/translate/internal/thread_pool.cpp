@@ -1,8 +1,23 @@
 #include "thread_pool.h"
 
 #include <algorithm>
+#include <chrono>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define TRANSLATE_PAUSE() _mm_pause()
+#else
+#define TRANSLATE_PAUSE() std::this_thread::yield()
+#endif
 
 namespace translate {
+
+namespace {
+
+// How long an idle worker keeps polling before it sleeps: longer than the gaps inside a decoding step.
+constexpr auto kSpinTime = std::chrono::milliseconds(2);
+
+} // namespace
 
 ThreadPool::ThreadPool(int threads)
 {
@@ -26,13 +41,14 @@ int ThreadPool::defaultThreads()
     return int(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
 }
 
-void ThreadPool::runChunks()
+void ThreadPool::runChunks(Job &job)
 {
     for (;;) {
-        const int begin = m_next.fetch_add(m_chunk);
-        if (begin >= m_n)
+        const int begin = job.next.fetch_add(job.chunk);
+        if (begin >= job.n)
             return;
-        (*m_fn)(begin, std::min(begin + m_chunk, m_n));
+        (*job.fn)(begin, std::min(begin + job.chunk, job.n));
+        job.remaining.fetch_sub(1);
     }
 }
 
@@ -40,20 +56,26 @@ void ThreadPool::work()
 {
     unsigned seen = 0;
     for (;;) {
-        {
+        const auto until = std::chrono::steady_clock::now() + kSpinTime;
+        for (int spins = 0; m_generation.load() == seen && !m_stop.load(); ++spins) {
+            TRANSLATE_PAUSE();
+            if (spins % 64 == 0 && std::chrono::steady_clock::now() > until)
+                break;
+        }
+        if (m_generation.load() == seen && !m_stop.load()) {
             std::unique_lock lock(m_mutex);
-            m_wake.wait(lock, [&] { return m_stop || m_generation != seen; });
-            if (m_stop)
-                return;
-            seen = m_generation;
-            ++m_busy;
+            ++m_sleepers;
+            m_wake.wait(lock, [&] { return m_stop.load() || m_generation.load() != seen; });
+            --m_sleepers;
         }
-        runChunks();
-        {
-            std::lock_guard lock(m_mutex);
-            if (--m_busy == 0)
-                m_done.notify_all();
-        }
+        if (m_stop.load())
+            return;
+        seen = m_generation.load();
+        // Announce first, then look: the caller clears m_job and waits for m_users before the job ends.
+        ++m_users;
+        if (Job *job = m_job.load())
+            runChunks(*job);
+        --m_users;
     }
 }
 
@@ -61,24 +83,29 @@ void ThreadPool::parallelFor(int n, int grain, const std::function<void(int, int
 {
     if (n <= 0)
         return;
-    const int chunks = std::min(size(), std::max(1, n / std::max(grain, 1)));
-    if (chunks <= 1) {
+    // A few chunks per thread, so that a thread that starts late takes fewer.
+    const int chunks = std::min(4 * size(), std::max(1, n / std::max(grain, 1)));
+    if (chunks <= 1 || size() == 1) {
         fn(0, n);
         return;
     }
-    {
+    Job job;
+    job.fn = &fn;
+    job.n = n;
+    job.chunk = (n + chunks - 1) / chunks;
+    job.remaining = (n + job.chunk - 1) / job.chunk;
+    m_job.store(&job);
+    ++m_generation;
+    if (m_sleepers.load() > 0) {
         std::lock_guard lock(m_mutex);
-        m_fn = &fn;
-        m_n = n;
-        m_chunk = (n + chunks - 1) / chunks;
-        m_next = 0;
-        ++m_generation;
+        m_wake.notify_all();
     }
-    m_wake.notify_all();
-    runChunks();
-    std::unique_lock lock(m_mutex);
-    m_done.wait(lock, [&] { return m_busy == 0 && m_next >= m_n; });
-    m_fn = nullptr;
+    runChunks(job);
+    while (job.remaining.load() > 0)
+        TRANSLATE_PAUSE();
+    m_job.store(nullptr);
+    while (m_users.load() > 0)
+        TRANSLATE_PAUSE();
 }
 
 } // namespace translate

@@ -204,16 +204,20 @@ void TransformerDecoding::step(const std::vector<int> &ids, int position, std::v
 
 void TransformerDecoding::select(const std::vector<int> &rows)
 {
-    std::vector<int> sentences;
-    for (int r : rows)
-        sentences.push_back(m_rowSentence[size_t(r)]);
+    std::vector<int> sentences, lastUse(m_rowSentence.size(), -1);
+    for (size_t i = 0; i < rows.size(); ++i) {
+        sentences.push_back(m_rowSentence[size_t(rows[i])]);
+        lastUse[size_t(rows[i])] = int(i);
+    }
     m_rowSentence = std::move(sentences);
+    // A row's cache is copied for all but its last use, which takes it over.
     for (auto *cache : {&m_selfK, &m_selfV})
         for (auto &perRow : *cache) {
-            std::vector<std::vector<float>> kept;
-            kept.reserve(rows.size());
-            for (int r : rows)
-                kept.push_back(perRow[size_t(r)]);
+            std::vector<std::vector<float>> kept(rows.size());
+            for (size_t i = 0; i < rows.size(); ++i) {
+                auto &from = perRow[size_t(rows[i])];
+                kept[i] = lastUse[size_t(rows[i])] == int(i) ? std::move(from) : from;
+            }
             perRow = std::move(kept);
         }
 }
