@@ -110,9 +110,7 @@ void FlipView::setItemSize(const QSize &size)
     if (size == m_itemSize)
         return;
     m_itemSize = size;
-    if (!m_pages.isEmpty())
-        scheduleLoad(kRescaleDelayMs);
-    update();
+    pageSizesChanged();
 }
 
 int FlipView::spacing() const
@@ -136,9 +134,7 @@ void FlipView::setAspectRatioMode(Qt::AspectRatioMode mode)
     if (mode == m_aspectRatioMode)
         return;
     m_aspectRatioMode = mode;
-    if (!m_pages.isEmpty())
-        scheduleLoad(kRescaleDelayMs);
-    update();
+    pageSizesChanged();
 }
 
 QSize FlipView::pageSize(int index) const
@@ -160,6 +156,13 @@ void FlipView::scrollPrevious()
 void FlipView::scrollNext()
 {
     setCurrentIndex(m_current + 1);
+}
+
+void FlipView::pageSizesChanged()
+{
+    if (!m_pages.isEmpty())
+        scheduleLoad(kRescaleDelayMs);
+    update();
 }
 
 QSize FlipView::pageSizeFor(const QSize &sourceSize) const

@@ -78,6 +78,7 @@ private:
     };
 
     QSize pageSizeFor(const QSize &sourceSize) const;
+    void pageSizesChanged();
     bool isStale(const Page &page) const;
     void loadPage(int index);
     void loadNearby();

@@ -60,11 +60,10 @@ TextEdit::TextEdit(QWidget *parent)
 
 bool TextEdit::event(QEvent *event)
 {
-    if (event->type() != QEvent::Paint)
-        return QTextEdit::event(event);
-    QTextEdit::event(event);
-    paintEditorBox(this);
-    return true;
+    const bool handled = QTextEdit::event(event);
+    if (event->type() == QEvent::Paint)
+        paintEditorBox(this);
+    return handled;
 }
 
 PlainTextEdit::PlainTextEdit(QWidget *parent)
@@ -76,11 +75,10 @@ PlainTextEdit::PlainTextEdit(QWidget *parent)
 
 bool PlainTextEdit::event(QEvent *event)
 {
-    if (event->type() != QEvent::Paint)
-        return QPlainTextEdit::event(event);
-    QPlainTextEdit::event(event);
-    paintEditorBox(this);
-    return true;
+    const bool handled = QPlainTextEdit::event(event);
+    if (event->type() == QEvent::Paint)
+        paintEditorBox(this);
+    return handled;
 }
 
 } // namespace kit

@@ -113,12 +113,12 @@ TreeView::TreeView(QWidget *parent)
 
 bool TreeView::event(QEvent *event)
 {
-    if (event->type() != QEvent::Paint)
-        return QTreeView::event(event);
-    QTreeView::event(event);
-    QPainter painter(this);
-    internal::paintControlBox(painter, rect(), tokens().controlFill, tokens().controlBorder);
-    return true;
+    const bool handled = QTreeView::event(event);
+    if (event->type() == QEvent::Paint) {
+        QPainter painter(this);
+        internal::paintControlBox(painter, rect(), tokens().controlFill, tokens().controlBorder);
+    }
+    return handled;
 }
 
 bool TreeView::viewportEvent(QEvent *event)
