@@ -7,6 +7,7 @@
 
 #include <QAbstractItemView>
 #include <QPainter>
+#include <QStyledItemDelegate>
 
 namespace kit {
 namespace {
@@ -15,6 +16,52 @@ constexpr int kHeight = 32;
 constexpr int kPaddingLeft = 11;
 constexpr int kChevronArea = 32; // right part that holds the chevron
 constexpr int kChevronSize = 10;
+
+constexpr int kItemHeight = 32;
+
+// Popup rows as in the kit's menus: a rounded fill under the mouse, an accent mark on the
+// current item.
+class PopupDelegate : public QStyledItemDelegate
+{
+public:
+    explicit PopupDelegate(QComboBox *box)
+        : QStyledItemDelegate(box)
+        , m_box(box)
+    {
+    }
+
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        const QSize size = QStyledItemDelegate::sizeHint(option, index);
+        return {size.width() + 2 * kPaddingLeft, std::max(size.height(), kItemHeight)};
+    }
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option,
+               const QModelIndex &index) const override
+    {
+        const ThemeTokens &t = tokens();
+        const QRectF row = QRectF(option.rect).adjusted(4, 2, -4, -2);
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+        painter->setPen(Qt::NoPen);
+        if (option.state & (QStyle::State_Selected | QStyle::State_MouseOver)) {
+            painter->setBrush(t.subtleFillHover);
+            painter->drawRoundedRect(row, t.controlRadius, t.controlRadius);
+        }
+        if (index.row() == m_box->currentIndex()) {
+            painter->setBrush(themeColor());
+            painter->drawRoundedRect(QRectF(row.left(), row.center().y() - 8, 3, 16), 1.5, 1.5);
+        }
+        painter->setPen(t.text);
+        painter->setFont(m_box->font());
+        painter->drawText(row.adjusted(kPaddingLeft, 0, -4, 0), Qt::AlignVCenter | Qt::AlignLeft,
+                          index.data().toString());
+        painter->restore();
+    }
+
+private:
+    QComboBox *m_box;
+};
 
 void restylePopup(QComboBox *box)
 {
@@ -26,8 +73,6 @@ void restylePopup(QComboBox *box)
     p.setColor(QPalette::WindowText, t.text);
     p.setColor(QPalette::Text, t.text);
     p.setColor(QPalette::ButtonText, t.text);
-    p.setColor(QPalette::Highlight, t.subtleFillHover);
-    p.setColor(QPalette::HighlightedText, t.text);
     popup->setPalette(p);
     box->view()->setPalette(p);
     box->view()->setFont(box->font());
@@ -41,6 +86,7 @@ ComboBox::ComboBox(QWidget *parent)
     setFont(uiFont(14));
     setAttribute(Qt::WA_Hover);
     setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    setItemDelegate(new PopupDelegate(this));
     followTheme(this);
 }
 

@@ -1,6 +1,7 @@
 #include "kit/flip_view.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QImage>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -35,6 +36,25 @@ QStringList fakePaths(int count)
     for (int i = 0; i < count; ++i)
         paths << QStringLiteral("/no/such/%1.png").arg(i);
     return paths;
+}
+
+// A JPEG whose EXIF orientation (6) says: turn a quarter clockwise to display.
+bool writeTurnedJpeg(const QString &path, const QSize &stored)
+{
+    QImage image(stored, QImage::Format_RGB32);
+    image.fill(Qt::magenta);
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    if (!image.save(&buffer, "JPEG"))
+        return false;
+    const QByteArray tiff = QByteArray::fromHex("4d4d002a00000008" "0001" "011200030000000100060000" "00000000");
+    const QByteArray payload = QByteArray("Exif\0\0", 6) + tiff;
+    QByteArray segment = QByteArray::fromHex("ffe1");
+    segment.append(char((payload.size() + 2) >> 8)).append(char((payload.size() + 2) & 0xff)).append(payload);
+    jpeg.insert(2, segment);
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(jpeg) == jpeg.size();
 }
 
 void showAt(QWidget &widget, const QSize &size)
@@ -175,14 +195,19 @@ void TestFlipView::pageSize_data()
     QTest::addColumn<Qt::AspectRatioMode>("mode");
     QTest::addColumn<QSize>("itemSize");
     QTest::addColumn<QSize>("expected");
+    QTest::addColumn<bool>("turned");
 
     const auto keep = Qt::KeepAspectRatio;
-    QTest::newRow("wide, kept") << QSize(400, 200) << keep << QSize(300, 300) << QSize(600, 300);
-    QTest::newRow("tall, kept") << QSize(100, 300) << keep << QSize(300, 300) << QSize(100, 300);
-    QTest::newRow("fraction dropped") << QSize(300, 200) << keep << QSize(100, 101) << QSize(151, 101);
+    QTest::newRow("wide, kept") << QSize(400, 200) << keep << QSize(300, 300) << QSize(600, 300) << false;
+    QTest::newRow("tall, kept") << QSize(100, 300) << keep << QSize(300, 300) << QSize(100, 300) << false;
+    QTest::newRow("fraction dropped") << QSize(300, 200) << keep << QSize(100, 101) << QSize(151, 101)
+                                      << false;
     QTest::newRow("stretched") << QSize(400, 200) << Qt::IgnoreAspectRatio << QSize(300, 300)
-                               << QSize(300, 300);
-    QTest::newRow("unreadable, kept") << QSize() << keep << QSize(300, 300) << QSize(0, 300);
+                               << QSize(300, 300) << false;
+    QTest::newRow("unreadable, kept") << QSize() << keep << QSize(300, 300) << QSize(0, 300) << false;
+    // A camera picture stored wide but marked as turned a quarter shows tall.
+    QTest::newRow("turned by its orientation tag") << QSize(400, 200) << keep << QSize(300, 300)
+                                                   << QSize(150, 300) << true;
 }
 
 void TestFlipView::pageSize()
@@ -191,9 +216,13 @@ void TestFlipView::pageSize()
     QFETCH(Qt::AspectRatioMode, mode);
     QFETCH(QSize, itemSize);
     QFETCH(QSize, expected);
+    QFETCH(bool, turned);
 
     QString path = m_dir.filePath(QStringLiteral("broken.png"));
-    if (picture.isValid()) {
+    if (turned) {
+        path = m_dir.filePath(QStringLiteral("turned.jpg"));
+        QVERIFY(writeTurnedJpeg(path, picture));
+    } else if (picture.isValid()) {
         path = this->picture(QStringLiteral("%1x%2.png").arg(picture.width()).arg(picture.height()),
                              picture, Qt::green);
     } else {
