@@ -4,6 +4,7 @@
 #include "kit/follow_theme.h"
 #include "kit/theme_tokens.h"
 
+#include <QFileInfo>
 #include <QImageReader>
 #include <QKeyEvent>
 #include <QPainter>
@@ -179,6 +180,9 @@ QSize FlipView::pageSizeFor(const QSize &sourceSize) const
 
 FlipView::Picture FlipView::readPicture(const QString &path, qreal devicePixelRatio) const
 {
+    // A pipe or device named like a picture would block the reader or never end.
+    if (!QFileInfo(path).isFile())
+        return {};
     QImageReader reader(path);
     reader.setAutoTransform(true);
     const QSize stored = reader.size();

@@ -7,6 +7,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#endif
+
 namespace {
 
 // Records every file the view opens and the size it decoded it to.
@@ -191,44 +195,54 @@ void TestFlipView::clearAndRefill()
 
 void TestFlipView::pageSize_data()
 {
+    QTest::addColumn<QString>("kind"); // picture, turned, broken or fifo
     QTest::addColumn<QSize>("picture");
     QTest::addColumn<Qt::AspectRatioMode>("mode");
     QTest::addColumn<QSize>("itemSize");
     QTest::addColumn<QSize>("expected");
-    QTest::addColumn<bool>("turned");
 
     const auto keep = Qt::KeepAspectRatio;
-    QTest::newRow("wide, kept") << QSize(400, 200) << keep << QSize(300, 300) << QSize(600, 300) << false;
-    QTest::newRow("tall, kept") << QSize(100, 300) << keep << QSize(300, 300) << QSize(100, 300) << false;
-    QTest::newRow("fraction dropped") << QSize(300, 200) << keep << QSize(100, 101) << QSize(151, 101)
-                                      << false;
-    QTest::newRow("stretched") << QSize(400, 200) << Qt::IgnoreAspectRatio << QSize(300, 300)
-                               << QSize(300, 300) << false;
-    QTest::newRow("unreadable, kept") << QSize() << keep << QSize(300, 300) << QSize(0, 300) << false;
+    const QSize item(300, 300);
+    QTest::newRow("wide, kept") << "picture" << QSize(400, 200) << keep << item << QSize(600, 300);
+    QTest::newRow("tall, kept") << "picture" << QSize(100, 300) << keep << item << QSize(100, 300);
+    QTest::newRow("fraction dropped") << "picture" << QSize(300, 200) << keep << QSize(100, 101)
+                                      << QSize(151, 101);
+    QTest::newRow("stretched") << "picture" << QSize(400, 200) << Qt::IgnoreAspectRatio << item << item;
     // A camera picture stored wide but marked as turned a quarter shows tall.
-    QTest::newRow("turned by its orientation tag") << QSize(400, 200) << keep << QSize(300, 300)
-                                                   << QSize(150, 300) << true;
+    QTest::newRow("turned by its orientation tag") << "turned" << QSize(400, 200) << keep << item
+                                                   << QSize(150, 300);
+    QTest::newRow("unreadable, kept") << "broken" << QSize() << keep << item << QSize(0, 300);
+#ifdef Q_OS_UNIX
+    // Opening a pipe named like a picture would wait for a writer for ever.
+    QTest::newRow("named pipe") << "fifo" << QSize() << keep << item << QSize(0, 300);
+#endif
 }
 
 void TestFlipView::pageSize()
 {
+    QFETCH(QString, kind);
     QFETCH(QSize, picture);
     QFETCH(Qt::AspectRatioMode, mode);
     QFETCH(QSize, itemSize);
     QFETCH(QSize, expected);
-    QFETCH(bool, turned);
 
-    QString path = m_dir.filePath(QStringLiteral("broken.png"));
-    if (turned) {
-        path = m_dir.filePath(QStringLiteral("turned.jpg"));
-        QVERIFY(writeTurnedJpeg(path, picture));
-    } else if (picture.isValid()) {
+    QString path;
+    if (kind == QLatin1String("picture")) {
         path = this->picture(QStringLiteral("%1x%2.png").arg(picture.width()).arg(picture.height()),
                              picture, Qt::green);
-    } else {
+    } else if (kind == QLatin1String("turned")) {
+        path = m_dir.filePath(QStringLiteral("turned.jpg"));
+        QVERIFY(writeTurnedJpeg(path, picture));
+    } else if (kind == QLatin1String("broken")) {
+        path = m_dir.filePath(QStringLiteral("broken.png"));
         QFile file(path);
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write("not a picture");
+    } else {
+#ifdef Q_OS_UNIX
+        path = m_dir.filePath(QStringLiteral("pipe.png"));
+        QVERIFY(QFile::exists(path) || ::mkfifo(QFile::encodeName(path).constData(), 0600) == 0);
+#endif
     }
 
     RecordingFlipView view;
@@ -239,8 +253,8 @@ void TestFlipView::pageSize()
     showAt(view, itemSize);
     QTRY_COMPARE(view.opened.size(), 1);
     QCOMPARE(view.pageSize(0), expected);
-    const QSize decoded = picture.isValid() ? expected * view.devicePixelRatio() : QSize(0, 0);
-    QCOMPARE(view.decoded.value(0), decoded);
+    const bool readable = kind == QLatin1String("picture") || kind == QLatin1String("turned");
+    QCOMPARE(view.decoded.value(0), readable ? expected * view.devicePixelRatio() : QSize(0, 0));
 }
 
 void TestFlipView::newItemSizeDecodesAgain()
