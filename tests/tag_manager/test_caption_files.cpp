@@ -152,6 +152,9 @@ private slots:
         writeBytes(path("inside.txt"), "inside");
         QVERIFY(QFile::link(path("inside.txt"), path("inner-link.txt")));
         QCOMPARE(read_file_content(path("inner-link.txt")).text, std::optional<QString>("inside"));
+        QCOMPARE(write_file_content(path("inner-link.txt"), "through the link"), std::nullopt);
+        QVERIFY(QFileInfo(path("inner-link.txt")).isSymLink());
+        QCOMPARE(readBytes(path("inside.txt")), QByteArray("through the link"));
 
         QFile big(path("big.txt"));
         QVERIFY(big.open(QIODevice::WriteOnly));

@@ -5,7 +5,15 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+#include <QTemporaryFile>
+
+#ifdef Q_OS_WIN
+#include <windows.h>
+#else
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#endif
 #include <QStringDecoder>
 
 namespace {
@@ -52,6 +60,53 @@ bool has_lone_surrogate(QStringView text)
             return true;
     }
     return false;
+}
+
+// Replaces the file through a temporary file beside it and a rename, so a failed or
+// interrupted write leaves the old caption whole. Unlike QSaveFile it does not sync every
+// file to disk, which made saving a large folder several times slower than the writes.
+bool replace_file(const QString &path, const QByteArray &bytes, QString *error)
+{
+    const QFileInfo info(path);
+    const QString target = info.isSymLink() ? info.canonicalFilePath() : path;
+    const QFileInfo targetInfo(target);
+    QTemporaryFile temp(targetInfo.absolutePath() + QStringLiteral("/.") + targetInfo.fileName()
+                        + QStringLiteral(".XXXXXX"));
+    if (!temp.open()) {
+        // A folder where no file may be created: write in place, the only way left.
+        QFile file(target);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size()
+            || !file.flush()) {
+            *error = QStringLiteral("无法写入文件 %1: %2").arg(path, file.errorString());
+            return false;
+        }
+        return true;
+    }
+    if (temp.write(bytes) != bytes.size() || !temp.flush()) {
+        *error = QStringLiteral("写入文件失败 %1: %2").arg(path, temp.errorString());
+        return false;
+    }
+    temp.setPermissions(targetInfo.exists() ? targetInfo.permissions()
+                                            : QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser
+                                                  | QFile::WriteUser | QFile::ReadGroup | QFile::ReadOther);
+    temp.close();
+#ifdef Q_OS_WIN
+    const bool renamed = MoveFileExW(reinterpret_cast<const wchar_t *>(QDir::toNativeSeparators(temp.fileName()).utf16()),
+                                     reinterpret_cast<const wchar_t *>(QDir::toNativeSeparators(target).utf16()),
+                                     MOVEFILE_REPLACE_EXISTING);
+    const QString reason = QStringLiteral("无法替换文件");
+#else
+    const bool renamed = ::rename(QFile::encodeName(temp.fileName()).constData(),
+                                  QFile::encodeName(target).constData())
+                         == 0;
+    const QString reason = QString::fromLocal8Bit(std::strerror(errno));
+#endif
+    if (!renamed) {
+        *error = QStringLiteral("写入文件失败 %1: %2").arg(path, reason);
+        return false;
+    }
+    temp.setAutoRemove(false);
+    return true;
 }
 
 } // namespace
@@ -126,11 +181,9 @@ ReadResult read_file_content(const QString &txt_path)
     QFile file(txt_path);
     if (!file.open(QIODevice::ReadOnly))
         return {std::nullopt, QStringLiteral("无法打开文件 %1: %2").arg(txt_path, file.errorString())};
-    const QByteArray bytes = file.read(MAX_CAPTION_BYTES + 1);
+    const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
         return {std::nullopt, QStringLiteral("读取文件失败 %1: %2").arg(txt_path, file.errorString())};
-    if (bytes.size() > MAX_CAPTION_BYTES)
-        return {std::nullopt, QStringLiteral("文件过大 (超过 16 MiB): %1").arg(txt_path)};
 
     QStringDecoder decode(QStringConverter::Utf8,
                           QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
@@ -150,13 +203,9 @@ std::optional<QString> write_file_content(const QString &txt_path, const QString
         return QStringLiteral("文本无法编码为 UTF-8: %1").arg(txt_path);
     const QByteArray bytes = QString(content).replace(QLatin1Char('\n'), QStringLiteral("\r\n")).toUtf8();
 
-    QSaveFile file(txt_path);
-    // Folders where no temporary file may be created still get their captions written.
-    file.setDirectWriteFallback(true);
-    if (!file.open(QIODevice::WriteOnly))
-        return QStringLiteral("无法写入文件 %1: %2").arg(txt_path, file.errorString());
-    if (file.write(bytes) != bytes.size() || !file.commit())
-        return QStringLiteral("写入文件失败 %1: %2").arg(txt_path, file.errorString());
+    QString error;
+    if (!replace_file(txt_path, bytes, &error))
+        return error;
     return std::nullopt;
 }
 

@@ -3,6 +3,8 @@
 #include <QDir>
 
 #include <algorithm>
+#include <string>
+#include <string_view>
 
 #ifdef Q_OS_WIN
 #include <QDirIterator>
@@ -62,7 +64,8 @@ void resetFolderStateForTests()
 
 namespace {
 
-bool is_image_name(QStringView name)
+template <typename Name>
+bool is_image_name(const Name &name)
 {
     for (const char *suffix : {".png", ".jpg", ".jpeg", ".bmp", ".webp"}) {
         if (name.endsWith(QLatin1String(suffix), Qt::CaseInsensitive))
@@ -71,57 +74,65 @@ bool is_image_name(QStringView name)
     return false;
 }
 
-// The folder's entry names without "." and "..", or the system's error text.
-bool list_names(const QString &folder, QStringList *names, QString *error)
-{
-#ifdef Q_OS_WIN
-    const QDir dir(folder);
-    if (!dir.exists() || !dir.isReadable()) {
-        *error = QStringLiteral("无法访问文件夹: '%1'").arg(QDir::toNativeSeparators(folder));
-        return false;
-    }
-    for (QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-         it.hasNext();) {
-        it.next();
-        names->append(it.fileName());
-    }
-    return true;
-#else
-    // readdir gives the names without a stat per entry, which matters for large folders.
-    DIR *dir = opendir(QFile::encodeName(folder).constData());
-    if (!dir) {
-        *error = QStringLiteral("[Errno %1] %2: '%3'")
-                     .arg(errno)
-                     .arg(QString::fromLocal8Bit(std::strerror(errno)), folder);
-        return false;
-    }
-    while (const dirent *entry = readdir(dir)) {
-        const char *n = entry->d_name;
-        if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0)))
-            continue;
-        names->append(QFile::decodeName(n));
-    }
-    closedir(dir);
-    return true;
-#endif
-}
-
 } // namespace
 
 FolderListing list_folder_images(const QString &folder)
 {
     FolderListing listing;
-    QStringList names;
-    if (!list_names(folder, &names, &listing.error))
-        return listing;
-    names.erase(std::remove_if(names.begin(), names.end(),
-                               [](const QString &n) { return !is_image_name(n); }),
-                names.end());
-    std::sort(names.begin(), names.end(), code_point_less);
     const QString prefix = folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
-    listing.images.reserve(names.size());
+#ifdef Q_OS_WIN
+    const QDir dir(folder);
+    if (!dir.exists() || !dir.isReadable()) {
+        listing.error = QStringLiteral("无法访问文件夹: '%1'").arg(QDir::toNativeSeparators(folder));
+        return listing;
+    }
+    QStringList names;
+    for (QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+         it.hasNext();) {
+        it.next();
+        if (is_image_name(it.fileName()))
+            names.append(it.fileName());
+    }
+    std::sort(names.begin(), names.end(), code_point_less);
     for (const QString &name : std::as_const(names))
         listing.images.append(prefix + name);
+#else
+    // readdir gives the names without a stat per entry, which matters for large folders;
+    // UTF-8 byte order is code-point order, so the raw names sort as they are.
+    DIR *dir = opendir(QFile::encodeName(folder).constData());
+    if (!dir) {
+        listing.error = QStringLiteral("[Errno %1] %2: '%3'")
+                            .arg(errno)
+                            .arg(QString::fromLocal8Bit(std::strerror(errno)), folder);
+        return listing;
+    }
+    // The names live in one buffer and are sorted as views: no allocation per entry.
+    std::string buffer;
+    std::vector<std::pair<size_t, size_t>> names; // offset, length
+    while (const dirent *entry = readdir(dir)) {
+        const size_t length = std::strlen(entry->d_name);
+        // The suffixes are ASCII, so the UTF-8 bytes can be matched as Latin-1.
+        if (!is_image_name(QLatin1String(entry->d_name, qsizetype(length))))
+            continue;
+        names.emplace_back(buffer.size(), length);
+        buffer.append(entry->d_name, length);
+    }
+    closedir(dir);
+    const auto view = [&buffer](const std::pair<size_t, size_t> &n) {
+        return std::string_view(buffer.data() + n.first, n.second);
+    };
+    std::sort(names.begin(), names.end(),
+              [&view](const auto &a, const auto &b) { return view(a) < view(b); });
+    // File names on Linux are UTF-8; each path is decoded in one piece, folder included.
+    const QByteArray prefixBytes = prefix.toUtf8();
+    std::string path(prefixBytes.constData(), size_t(prefixBytes.size()));
+    listing.images.reserve(qsizetype(names.size()));
+    for (const auto &name : names) {
+        path.resize(size_t(prefixBytes.size()));
+        path.append(view(name));
+        listing.images.append(QString::fromUtf8(path.data(), qsizetype(path.size())));
+    }
+#endif
     return listing;
 }
 
