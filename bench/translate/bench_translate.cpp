@@ -98,7 +98,9 @@ double stepMs(const TransformerModel &m, ThreadPool &pool, const std::vector<int
 
 int measure(const QString &folder)
 {
+    const long before = peakKilobytes();
     const auto model = TransformerModel::load(folder);
+    const long loaded = peakKilobytes();
     std::mt19937 rng(3);
     std::uniform_int_distribution<int> token(3, model->sourceVocabulary.size() - 1);
     std::vector<std::vector<std::string>> sentences(kSentences);
@@ -135,7 +137,8 @@ int measure(const QString &folder)
                     threads, single, double(outputTokens) / kSentences, batched, kSentences, step, stream,
                     step / stream);
     }
-    std::printf("peak memory %.1f MB\n", peakKilobytes() / 1024.0);
+    std::printf("peak memory %.1f MB (%.1f MB before loading, %.1f MB after loading)\n", peakKilobytes() / 1024.0,
+                before / 1024.0, loaded / 1024.0);
     return 0;
 }
 

@@ -32,6 +32,8 @@ QString runTool(const QString &program, const QStringList &args)
     return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
 }
 
+const char kBpeCodes[] = "#version: 0.2\nt h\nth e</w>\nf o\nfo x</w>\nd o\n";
+
 } // namespace
 
 class TestTranslatePackage : public QObject
@@ -46,11 +48,12 @@ private slots:
     void refusesBrokenPackages_data();
     void refusesBrokenPackages();
     void findsMetadataAnywhere();
+    void bpePackage();
 
 private:
     // The entries of a package for the given pair, its model written with `options`.
     QList<ZipEntry> package(const QString &from, const QString &to, ModelOptions options,
-                            const QString &top = QStringLiteral("translate-en_zh-1_9/"));
+                            const QString &top = QStringLiteral("translate-en_zh-1_9/"), bool bpe = false);
     QString zip(const QList<ZipEntry> &entries);
 
     QTemporaryDir m_work;
@@ -91,11 +94,13 @@ void TestTranslatePackage::init()
 }
 
 QList<ZipEntry> TestTranslatePackage::package(const QString &from, const QString &to, ModelOptions options,
-                                              const QString &top)
+                                              const QString &top, bool bpe)
 {
-    options.tokens.clear();
-    for (const auto &p : m_pieces)
-        options.tokens.push_back(p.toStdString());
+    if (!bpe) {
+        options.tokens.clear();
+        for (const auto &p : m_pieces)
+            options.tokens.push_back(p.toStdString());
+    }
     const QString folder = m_work.filePath(QStringLiteral("model-%1").arg(++m_zips));
     writeModel(folder, options);
     QJsonObject metadata{{QStringLiteral("package_version"), QStringLiteral("1.9")},
@@ -104,7 +109,10 @@ QList<ZipEntry> TestTranslatePackage::package(const QString &from, const QString
                          {QStringLiteral("to_code"), to}, {QStringLiteral("to_name"), to.toUpper()}};
     QList<ZipEntry> entries = folderEntries(folder, top + QStringLiteral("model/"));
     entries.append({top + QStringLiteral("metadata.json"), QJsonDocument(metadata).toJson()});
-    entries.append({top + QStringLiteral("sentencepiece.model"), readAll(m_work.filePath(QStringLiteral("sp.model")))});
+    if (bpe)
+        entries.append({top + QStringLiteral("bpe.model"), QByteArray(kBpeCodes)});
+    else
+        entries.append({top + QStringLiteral("sentencepiece.model"), readAll(m_work.filePath(QStringLiteral("sp.model")))});
     entries.append({top + QStringLiteral("stanza/en/tokenize/x.pt"), QByteArray(100, 'x')});
     entries.append({top + QStringLiteral("README.md"), QByteArray("test package\n")});
     return entries;
@@ -290,6 +298,30 @@ void TestTranslatePackage::findsMetadataAnywhere()
         QVERIFY(QFileInfo::exists(QDir(installed.folder).filePath(QStringLiteral("model/model.bin"))));
         QVERIFY(getTranslation(QStringLiteral("zh"), QStringLiteral("en")));
     }
+}
+
+void TestTranslatePackage::bpePackage()
+{
+    ModelOptions o;
+    o.eosBias = 2.f;
+    o.tokens = {"<unk>", "<s>", "</s>", "the", "fox", "do@@", "g", ".", ",", "&apos;s", "a@@", "b"};
+    installFromPath(zip(package(QStringLiteral("en"), QStringLiteral("de"), o, QStringLiteral("translate-en_de/"), true)));
+    const auto translation = getTranslation(QStringLiteral("en"), QStringLiteral("de"));
+    QVERIFY(translation);
+    // Normalised, tokenized and split: "the fox ' s dog ." -> the fox &apos;s do@@ g .
+    const QString modelFolder = QDir(QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation))
+                                    .filePath(QStringLiteral("packages/translate-en_de/model"));
+    const QString line = runTool(QStringLiteral(PYTHON3),
+                                 {QStringLiteral(REFERENCE_SCRIPT), QStringLiteral("--model"), modelFolder,
+                                  QStringLiteral("--tokens"), QStringLiteral("the fox &apos;s do@@ g .")});
+    // Joined back: subwords merged, escapes undone, punctuation attached.
+    QString expected = line.section(QLatin1Char('\t'), 1) + QLatin1Char(' ');
+    expected.replace(QLatin1String("@@ "), QString());
+    expected.replace(QLatin1String("&apos;"), QLatin1String("'"));
+    expected.replace(QLatin1String(" ."), QLatin1String("."));
+    expected.replace(QLatin1String(" ,"), QLatin1String(","));
+    expected.replace(QLatin1String(" 's"), QLatin1String("'s"));
+    QCOMPARE(translation->translate(QString::fromUtf8("the fox\u2019s dog.")), expected.trimmed());
 }
 
 QTEST_GUILESS_MAIN(TestTranslatePackage)

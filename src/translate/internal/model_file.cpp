@@ -21,17 +21,16 @@ int itemSize(DType t)
     return 0;
 }
 
+// Reads the file in order, so that only the variable being read is held twice.
 class Cursor
 {
 public:
-    Cursor(const uchar *data, qint64 size, const QString &path) : m_p(data), m_end(data + size), m_path(path) {}
+    Cursor(QFile &file, const QString &path) : m_file(file), m_remaining(file.size()), m_path(path) {}
 
     template<typename T> T get()
     {
         T v;
-        need(sizeof(T));
-        std::memcpy(&v, m_p, sizeof(T));
-        m_p += sizeof(T);
+        read(reinterpret_cast<char *>(&v), sizeof(T));
         return v;
     }
     std::string str()
@@ -39,21 +38,20 @@ public:
         const auto n = get<uint16_t>();
         if (n == 0)
             fail(QStringLiteral("empty string"));
-        need(n);
-        if (m_p[n - 1] != 0)
+        std::string s(n, '\0');
+        read(s.data(), n);
+        if (s.back() != 0)
             fail(QStringLiteral("string without terminator"));
-        std::string s(reinterpret_cast<const char *>(m_p), n - 1);
-        m_p += n;
+        s.pop_back();
         return s;
     }
-    const uchar *bytes(uint64_t n)
+    void bytes(std::vector<char> &out, uint64_t n)
     {
         need(n);
-        const uchar *p = m_p;
-        m_p += n;
-        return p;
+        out.resize(n);
+        read(out.data(), n);
     }
-    bool atEnd() const { return m_p == m_end; }
+    bool atEnd() const { return m_remaining == 0; }
     [[noreturn]] void fail(const QString &why) const
     {
         throw TranslateError(QStringLiteral("broken model file %1: %2").arg(m_path, why));
@@ -62,11 +60,18 @@ public:
 private:
     void need(uint64_t n) const
     {
-        if (n > uint64_t(m_end - m_p))
+        if (n > uint64_t(m_remaining))
             fail(QStringLiteral("truncated"));
     }
-    const uchar *m_p;
-    const uchar *m_end;
+    void read(char *to, uint64_t n)
+    {
+        need(n);
+        if (n && m_file.read(to, qint64(n)) != qint64(n))
+            fail(m_file.errorString());
+        m_remaining -= qint64(n);
+    }
+    QFile &m_file;
+    qint64 m_remaining;
     QString m_path;
 };
 
@@ -119,14 +124,7 @@ ModelFile ModelFile::read(const QString &path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw TranslateError(QStringLiteral("cannot open model file %1: %2").arg(path, file.errorString()));
-    const qint64 size = file.size();
-    const uchar *mapped = size > 0 ? file.map(0, size) : nullptr;
-    QByteArray fallback;
-    if (!mapped) {
-        fallback = file.readAll();
-        mapped = reinterpret_cast<const uchar *>(fallback.constData());
-    }
-    Cursor in(mapped, size, path);
+    Cursor in(file, path);
 
     ModelFile model;
     model.binaryVersion = in.get<uint32_t>();
@@ -172,8 +170,7 @@ ModelFile ModelFile::read(const QString &path)
                 in.fail(QStringLiteral("size of %1 does not match its shape").arg(QString::fromStdString(name)));
             numBytes = elements * item;
         }
-        const uchar *bytes = in.bytes(numBytes);
-        var->data.assign(reinterpret_cast<const char *>(bytes), reinterpret_cast<const char *>(bytes) + numBytes);
+        in.bytes(var->data, numBytes);
         if (!model.m_variables.emplace(name, std::move(var)).second)
             in.fail(QStringLiteral("variable %1 twice").arg(QString::fromStdString(name)));
     }
@@ -219,6 +216,12 @@ std::shared_ptr<const Variable> ModelFile::find(const std::string &name) const
 {
     auto it = m_variables.find(name);
     return it == m_variables.end() ? nullptr : it->second;
+}
+
+std::vector<char> ModelFile::takeData(const std::string &name)
+{
+    auto it = m_variables.find(name);
+    return it == m_variables.end() ? std::vector<char>() : std::move(it->second->data);
 }
 
 } // namespace translate

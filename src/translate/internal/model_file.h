@@ -36,10 +36,12 @@ public:
 
     // Aliases point at the same Variable as their target.
     std::shared_ptr<const Variable> find(const std::string &name) const;
-    const std::map<std::string, std::shared_ptr<const Variable>> &variables() const { return m_variables; }
+    const std::map<std::string, std::shared_ptr<Variable>> &variables() const { return m_variables; }
+    // Moves the bytes out (shared with the aliases), so that a loaded weight is not held twice.
+    std::vector<char> takeData(const std::string &name);
 
 private:
-    std::map<std::string, std::shared_ptr<const Variable>> m_variables;
+    std::map<std::string, std::shared_ptr<Variable>> m_variables;
 };
 
 } // namespace translate

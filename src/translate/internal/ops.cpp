@@ -17,7 +17,7 @@ void linear(const Linear &l, const float *x, int m, float *y, ThreadPool &pool)
     const int grain = std::max(1, 32768 / std::max(m * w.cols, 1));
     pool.parallelFor(w.rows, grain, [&](int n0, int n1) {
         if (w.quantized())
-            k.gemmInt8(x, m, w.cols, w.q.data(), w.rowScale.data(), bias, y, w.rows, n0, n1);
+            k.gemmInt8(x, m, w.cols, w.quantizedData(), w.rowScale.data(), bias, y, w.rows, n0, n1);
         else
             k.gemmF32(x, m, w.cols, w.f.data(), bias, y, w.rows, n0, n1);
     });
@@ -82,7 +82,7 @@ void logSoftmax(float *x, int n)
     const float mx = *std::max_element(x, x + n);
     double sum = 0.0;
     for (int i = 0; i < n; ++i)
-        sum += std::exp(double(x[i] - mx));
+        sum += std::exp(x[i] - mx);
     const float shift = mx + float(std::log(sum));
     for (int i = 0; i < n; ++i)
         x[i] -= shift;

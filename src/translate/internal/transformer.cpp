@@ -10,7 +10,11 @@ namespace translate {
 
 namespace {
 
-constexpr int kAttentionGrain = 4;
+// Attention tasks (one row, one head) per chunk: enough work that handing it out pays.
+int attentionGrain(int keys, int headWidth)
+{
+    return std::max(1, 65536 / std::max(keys * headWidth, 1));
+}
 
 } // namespace
 
@@ -87,7 +91,7 @@ TransformerDecoding::TransformerDecoding(const TransformerModel &model, ThreadPo
             src = in.data();
         }
         ops::linear(layer.selfQkv, src, t, qkv.data(), pool);
-        pool.parallelFor(t * heads, kAttentionGrain, [&](int begin, int end) {
+        pool.parallelFor(t * heads, attentionGrain(t / int(sources.size()), dh), [&](int begin, int end) {
             std::vector<float> probs;
             for (int task = begin; task < end; ++task) {
                 const int r = task / heads, h = task % heads, s = rowSentence[size_t(r)];
@@ -143,7 +147,7 @@ void TransformerDecoding::step(const std::vector<int> &ids, int position, std::v
             cacheK[size_t(r)].insert(cacheK[size_t(r)].end(), row + d, row + 2 * d);
             cacheV[size_t(r)].insert(cacheV[size_t(r)].end(), row + 2 * d, row + 3 * d);
         }
-        m_pool.parallelFor(n * heads, kAttentionGrain, [&](int begin, int end) {
+        m_pool.parallelFor(n * heads, attentionGrain(steps, dh), [&](int begin, int end) {
             std::vector<float> probs(static_cast<size_t>(steps));
             for (int task = begin; task < end; ++task) {
                 const int r = task / heads, h = task % heads;
@@ -165,7 +169,8 @@ void TransformerDecoding::step(const std::vector<int> &ids, int position, std::v
         const int alignHeads = m_model.alignmentHeads;
         std::vector<std::vector<float>> headProbs(align ? size_t(n) * alignHeads : 0);
         const auto &kv = m_memoryKv[li];
-        m_pool.parallelFor(n * heads, kAttentionGrain, [&](int begin, int end) {
+        const int meanSource = int(kv.size() / (2 * size_t(d)) / m_sourceLength.size());
+        m_pool.parallelFor(n * heads, attentionGrain(meanSource, dh), [&](int begin, int end) {
             std::vector<float> probs;
             for (int task = begin; task < end; ++task) {
                 const int r = task / heads, h = task % heads, s = m_rowSentence[size_t(r)];

@@ -17,7 +17,7 @@ namespace translate {
 void Matrix::row(int r, float *out) const
 {
     if (quantized()) {
-        const int8_t *src = q.data() + int64_t(r) * cols;
+        const int8_t *src = quantizedData() + int64_t(r) * cols;
         const float s = rowScale[size_t(r)];
         for (int c = 0; c < cols; ++c)
             out[c] = float(src[c]) * s;
@@ -33,7 +33,7 @@ QString qs(const std::string &s) { return QString::fromStdString(s); }
 class Loader
 {
 public:
-    explicit Loader(const ModelFile &file) : m_file(file) {}
+    explicit Loader(ModelFile &file) : m_file(file) {}
 
     std::shared_ptr<const Variable> optional(const std::string &name) const { return m_file.find(name); }
 
@@ -61,8 +61,7 @@ public:
             const auto scale = required(name + "_scale")->toFloat();
             if (scale.size() != size_t(m->rows) && scale.size() != 1)
                 unsupported(QStringLiteral("shape of %1_scale").arg(qs(name)));
-            m->q.assign(reinterpret_cast<const int8_t *>(v->data.data()),
-                        reinterpret_cast<const int8_t *>(v->data.data()) + v->data.size());
+            m->q = m_file.takeData(name);
             m->rowScale.resize(size_t(m->rows));
             for (int r = 0; r < m->rows; ++r)
                 m->rowScale[size_t(r)] = 1.f / scale[scale.size() == 1 ? 0 : size_t(r)];
@@ -132,7 +131,7 @@ public:
     }
 
 private:
-    const ModelFile &m_file;
+    ModelFile &m_file;
     std::map<const Variable *, std::shared_ptr<const Matrix>> m_matrices;
 };
 
@@ -269,7 +268,7 @@ std::shared_ptr<const TransformerModel> TransformerModel::load(const QString &fo
     model->sourceVocabulary = Vocabulary::load(source, model->unkToken);
     model->targetVocabulary = Vocabulary::load(target, model->unkToken);
 
-    const ModelFile file = ModelFile::read(dir.filePath(QStringLiteral("model.bin")));
+    ModelFile file = ModelFile::read(dir.filePath(QStringLiteral("model.bin")));
     if (file.specName != "TransformerSpec")
         unsupported(QStringLiteral("spec %1").arg(qs(file.specName)));
     refuseUnsupported(file);

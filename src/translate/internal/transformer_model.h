@@ -16,11 +16,12 @@ struct Matrix
 {
     int rows = 0;
     int cols = 0;
-    std::vector<int8_t> q;
+    std::vector<char> q; // int8 values, taken over from the file without a copy
     std::vector<float> rowScale; // multiplies the integer row to give the float row
     std::vector<float> f;
 
     bool quantized() const { return !q.empty(); }
+    const int8_t *quantizedData() const { return reinterpret_cast<const int8_t *>(q.data()); }
     void row(int r, float *out) const;
     size_t bytes() const { return q.size() + rowScale.size() * 4 + f.size() * 4; }
 };
