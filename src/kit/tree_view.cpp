@@ -7,7 +7,7 @@
 #include "kit/theme_tokens.h"
 
 #include <QHeaderView>
-#include <QHoverEvent>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QStyledItemDelegate>
 
@@ -88,8 +88,7 @@ TreeView::TreeView(QWidget *parent)
     setFont(uiFont(14));
     setHeader(new HeaderView(this));
     setItemDelegate(new RowDelegate(this));
-    setMouseTracking(true);
-    setAttribute(Qt::WA_Hover);
+    viewport()->setMouseTracking(true);
     viewport()->setAutoFillBackground(false);
     setIndentation(20);
     internal::styleScrollBars(this);
@@ -123,21 +122,14 @@ bool TreeView::event(QEvent *event)
 
 bool TreeView::viewportEvent(QEvent *event)
 {
-    switch (event->type()) {
-    case QEvent::HoverMove:
-    case QEvent::HoverEnter:
-    case QEvent::HoverLeave: {
+    if (event->type() == QEvent::MouseMove || event->type() == QEvent::Leave) {
         QModelIndex row;
-        if (event->type() != QEvent::HoverLeave)
-            row = indexAt(static_cast<QHoverEvent *>(event)->position().toPoint()).siblingAtColumn(0);
+        if (event->type() == QEvent::MouseMove)
+            row = indexAt(static_cast<QMouseEvent *>(event)->position().toPoint()).siblingAtColumn(0);
         if (row != m_hovered) {
             m_hovered = row;
             viewport()->update();
         }
-        break;
-    }
-    default:
-        break;
     }
     return QTreeView::viewportEvent(event);
 }

@@ -13,8 +13,8 @@ class TestTreeView : public QObject
 
 private slots:
     void keepsQtSelectionDefaults();
-    void selectedRowShowsAccentMark_data();
-    void selectedRowShowsAccentMark();
+    void selectionAndHoverFills_data();
+    void selectionAndHoverFills();
 };
 
 void TestTreeView::keepsQtSelectionDefaults()
@@ -26,14 +26,14 @@ void TestTreeView::keepsQtSelectionDefaults()
     QCOMPARE(tree.editTriggers(), plain.editTriggers());
 }
 
-void TestTreeView::selectedRowShowsAccentMark_data()
+void TestTreeView::selectionAndHoverFills_data()
 {
     QTest::addColumn<kit::Theme>("theme");
     QTest::newRow("light") << kit::Theme::LIGHT;
     QTest::newRow("dark") << kit::Theme::DARK;
 }
 
-void TestTreeView::selectedRowShowsAccentMark()
+void TestTreeView::selectionAndHoverFills()
 {
     QFETCH(kit::Theme, theme);
     kit::setTheme(theme);
@@ -62,6 +62,19 @@ void TestTreeView::selectedRowShowsAccentMark()
     tree.selectionModel()->select(second, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     QCOMPARE(markAt(second), kit::themeColor());
     QVERIFY(markAt(model.index(0, 0)) != kit::themeColor());
+
+    // The row under the mouse gets a fill; the row it leaves loses it.
+    auto fillAt = [&](const QModelIndex &index) {
+        const QPoint inside = tree.viewport()->mapTo(&tree, QPoint(tree.viewport()->width() - 20,
+                                                                   tree.visualRect(index).center().y()));
+        return tree.grab().toImage().pixelColor(inside * tree.devicePixelRatio());
+    };
+    const QModelIndex first = model.index(0, 0);
+    const QColor atRest = fillAt(first);
+    QTest::mouseMove(tree.viewport(), tree.visualRect(first).center());
+    QTRY_VERIFY(fillAt(first) != atRest);
+    QTest::mouseMove(tree.viewport(), tree.visualRect(second).center());
+    QTRY_COMPARE(fillAt(first), atRest);
 }
 
 QTEST_MAIN(TestTreeView)
