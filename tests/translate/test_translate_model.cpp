@@ -114,8 +114,8 @@ void TestTranslateModel::refuses_data()
         "unsupported model: num_heads_kv");
     row("parallel residual", [](ModelOptions &o) { o.extraFlags["encoder/parallel_residual"] = 1; },
         "unsupported model: encoder/parallel_residual");
-    row("rotary", [](ModelOptions &o) { o.extraFlags["decoder/layer_0/self_attention/rotary_dim"] = 8; },
-        "unsupported model: decoder/layer_0/self_attention/rotary_dim");
+    row("rotary", [](ModelOptions &o) { o.extraFlags["decoder/layer_0/self_attention/rotary_dim"] = 0; },
+        "unsupported model: variable decoder/layer_0/self_attention/rotary_dim");
     row("quantization type", [](ModelOptions &o) { o.extraFlags["decoder/quantization_type"] = 2; },
         "unsupported model: decoder/quantization_type");
     row("relative positions",

@@ -89,6 +89,7 @@ void ThreadPool::parallelFor(int n, int grain, const std::function<void(int, int
         fn(0, n);
         return;
     }
+    std::lock_guard caller(m_callers);
     Job job;
     job.fn = &fn;
     job.n = n;

@@ -24,6 +24,7 @@ public:
     int size() const { return int(m_workers.size()) + 1; }
 
     // Calls fn(begin, end) over [0, n) in chunks of at least `grain` (the last may be shorter).
+    // Not to be called from inside fn.
     void parallelFor(int n, int grain, const std::function<void(int, int)> &fn);
 
 private:
@@ -47,6 +48,7 @@ private:
     std::atomic<bool> m_stop{false};
     std::mutex m_mutex;
     std::condition_variable m_wake;
+    std::mutex m_callers; // one job at a time when several threads share the pool
 };
 
 } // namespace translate

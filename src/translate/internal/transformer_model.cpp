@@ -137,10 +137,12 @@ private:
 
 void refuseUnsupported(const ModelFile &file)
 {
+    // Any rotary_dim means rotary embeddings (0 rotates the whole head).
     static const char *const refusedParts[] = {"relative_position_keys", "relative_position_values",
-                                               "relative_attention_bias", "relative_asymmetric", "linear_0_noact"};
-    static const char *const refusedFlags[] = {"rotary_dim", "rotary_interleave", "alibi", "multi_query", "multi_query_attention",
-                                               "parallel_residual", "quantization_type", "rotary_scaling_type"};
+                                               "relative_attention_bias", "relative_asymmetric", "linear_0_noact",
+                                               "rotary_dim"};
+    static const char *const refusedFlags[] = {"alibi", "multi_query", "multi_query_attention", "parallel_residual",
+                                               "quantization_type"};
     for (const auto &[name, var] : file.variables()) {
         for (const char *part : refusedParts)
             if (name.find(part) != std::string::npos)
