@@ -263,7 +263,9 @@ void TagManagerWidget::_update_ui_state()
 
 QString TagManagerWidget::chooseFolder(const QString &startFolder)
 {
-    return QFileDialog::getExistingDirectory(this, QStringLiteral("选择图片文件夹"), startFolder);
+    // Parented to the window, not the page: the page's ancestors carry a transparent
+    // background rule that would cascade into the dialog and make it unreadable.
+    return QFileDialog::getExistingDirectory(window(), QStringLiteral("选择图片文件夹"), startFolder);
 }
 
 void TagManagerWidget::_load_folder(bool)
