@@ -225,12 +225,17 @@ void FlipView::loadNearby()
     if (m_current < 0 || m_itemSize.isEmpty())
         return;
     for (const int index : {m_current, m_current - 1, m_current + 1}) {
-        if (index < 0 || index >= count())
-            continue;
-        const auto it = m_pages.constFind(index);
-        if (it == m_pages.cend() || isStale(*it))
+        if (needsLoad(index))
             loadPage(index);
     }
+}
+
+bool FlipView::needsLoad(int index) const
+{
+    if (index < 0 || index >= count())
+        return false;
+    const auto it = m_pages.constFind(index);
+    return it == m_pages.cend() || isStale(*it);
 }
 
 void FlipView::scheduleLoad(int delayMs)
@@ -257,11 +262,7 @@ void FlipView::paintEvent(QPaintEvent *)
     // The shown picture is read at once; its neighbours right after this paint.
     if (!m_pages.contains(m_current))
         loadPage(m_current);
-    for (const int index : {m_current - 1, m_current + 1}) {
-        if (index >= 0 && index < count() && (!m_pages.contains(index) || isStale(m_pages[index])))
-            scheduleLoad(0);
-    }
-    if (isStale(m_pages[m_current]))
+    if (needsLoad(m_current) || needsLoad(m_current - 1) || needsLoad(m_current + 1))
         scheduleLoad(0);
 
     QPainter painter(this);

@@ -80,6 +80,7 @@ private:
     QSize pageSizeFor(const QSize &sourceSize) const;
     void pageSizesChanged();
     bool isStale(const Page &page) const;
+    bool needsLoad(int index) const;
     void loadPage(int index);
     void loadNearby();
     void scheduleLoad(int delayMs);
