@@ -17,7 +17,6 @@
 namespace kit {
 namespace {
 
-constexpr QSize kDefaultItemSize(480, 270);
 // Pictures are decoded again for a new item size only once the size has settled, so
 // dragging a splitter scales the decoded pixmap instead of decoding at every step.
 constexpr int kRescaleDelayMs = 120;
@@ -29,7 +28,6 @@ constexpr int kButtonMargin = 3;
 
 FlipView::FlipView(QWidget *parent)
     : QWidget(parent)
-    , m_itemSize(kDefaultItemSize)
     , m_slide(new QVariantAnimation(this))
 {
     setFocusPolicy(Qt::StrongFocus);

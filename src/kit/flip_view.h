@@ -90,9 +90,11 @@ private:
     bool canGoBack() const;
     bool canGoForward() const;
 
+    static constexpr QSize kDefaultItemSize{480, 270};
+
     QStringList m_paths;
     int m_current = -1;
-    QSize m_itemSize{480, 270};
+    QSize m_itemSize = kDefaultItemSize;
     int m_spacing = 0;
     Qt::AspectRatioMode m_aspectRatioMode = Qt::IgnoreAspectRatio;
     QHash<int, Page> m_pages; // the opened pages: the shown one and its neighbours
