@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <numeric>
 
 namespace translate {
 
@@ -82,57 +81,65 @@ std::vector<std::vector<Hypothesis>> beamSearch(StepModel &model, const std::vec
             const int rows = int(s.beams.size());
             const bool forced = size_t(step) < prefix.size();
             const bool eosBanned = !forced && step - int(prefix.size()) < o.minLength;
-            std::vector<float> cand(size_t(rows) * vocab);
+            // The best `want` of rows x vocabulary in one pass: a min-heap on (score, then later index).
+            const int want = std::min<int>(2 * k, rows * vocab);
+            std::vector<std::pair<float, int>> best;
+            best.reserve(size_t(want) + 1);
+            const auto worse = [](const std::pair<float, int> &a, const std::pair<float, int> &b) {
+                return a.first > b.first || (a.first == b.first && a.second < b.second);
+            };
+            auto offer = [&](float score, int flat) {
+                if (score == kNegInf)
+                    return;
+                if (int(best.size()) < want) {
+                    best.emplace_back(score, flat);
+                    std::push_heap(best.begin(), best.end(), worse);
+                } else if (score > best.front().first) {
+                    std::pop_heap(best.begin(), best.end(), worse);
+                    best.back() = {score, flat};
+                    std::push_heap(best.begin(), best.end(), worse);
+                }
+            };
             for (int r = 0; r < rows; ++r) {
                 const float *lp = logProbs.data() + size_t(row0 + r) * vocab;
-                float *c = cand.data() + size_t(r) * vocab;
                 const float base = s.beams[size_t(r)].logProb;
-                for (int v = 0; v < vocab; ++v)
-                    c[v] = base + lp[v];
                 if (forced) {
-                    const float keep = c[prefix[size_t(step)]];
-                    std::fill_n(c, vocab, kNegInf);
-                    c[prefix[size_t(step)]] = keep;
-                } else if (eosBanned) {
-                    c[o.eosId] = kNegInf;
+                    const int token = prefix[size_t(step)];
+                    offer(base + lp[token], r * vocab + token);
+                    continue;
                 }
+                for (int v = 0; v < vocab; ++v)
+                    if (!(eosBanned && v == o.eosId))
+                        offer(base + lp[v], r * vocab + v);
             }
-            const int want = std::min<int>(2 * k, int(cand.size()));
-            std::vector<int> order(cand.size());
-            std::iota(order.begin(), order.end(), 0);
-            std::partial_sort(order.begin(), order.begin() + want, order.end(), [&](int a, int b) {
-                return cand[size_t(a)] > cand[size_t(b)] || (cand[size_t(a)] == cand[size_t(b)] && a < b);
-            });
+            std::sort(best.begin(), best.end(), worse);
+            const int found = int(best.size());
 
             std::vector<Beam> next;
-            auto extend = [&](int flat) {
+            auto extend = [&](float score, int flat) {
                 const int r = flat / vocab, token = flat % vocab;
                 Beam b = s.beams[size_t(r)];
                 b.ids.push_back(token);
                 if (o.keepAttention)
                     b.attention.push_back(attention[size_t(row0 + r)]);
-                b.logProb = cand[size_t(flat)];
+                b.logProb = score;
                 next.push_back(std::move(b));
                 keepRows.push_back(row0 + r);
             };
-            for (int i = 0; i < std::min(k, want); ++i) {
-                const int flat = order[size_t(i)];
-                if (cand[size_t(flat)] == kNegInf)
-                    break;
+            for (int i = 0; i < std::min(k, found); ++i) {
+                const auto [score, flat] = best[size_t(i)];
                 const int r = flat / vocab, token = flat % vocab;
                 if (token == o.eosId || last)
-                    s.finished.push_back(finish(s.beams[size_t(r)], token, cand[size_t(flat)],
+                    s.finished.push_back(finish(s.beams[size_t(r)], token, score,
                                                 o.keepAttention ? &attention[size_t(row0 + r)] : nullptr,
                                                 prefix.size(), o.eosId, o.lengthPenalty));
                 else
-                    extend(flat);
+                    extend(score, flat);
             }
-            for (int i = k; i < want && int(next.size()) < k && !last; ++i) {
-                const int flat = order[size_t(i)];
-                if (cand[size_t(flat)] == kNegInf)
-                    break;
+            for (int i = k; i < found && int(next.size()) < k && !last; ++i) {
+                const auto [score, flat] = best[size_t(i)];
                 if (flat % vocab != o.eosId)
-                    extend(flat);
+                    extend(score, flat);
             }
             row0 += rows;
             if (int(s.finished.size()) >= k || next.empty() || last) {

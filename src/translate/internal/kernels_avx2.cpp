@@ -7,6 +7,8 @@ namespace translate::kernels {
 
 namespace {
 
+constexpr int kPrefetchBytes = 4096;
+
 inline float hsum(__m256 v)
 {
     __m128 s = _mm_add_ps(_mm256_castps256_ps128(v), _mm256_extractf128_ps(v, 1));
@@ -37,6 +39,10 @@ inline void block(const W *w, const float *x, int k, float out[R][C])
             acc[r][c] = _mm256_setzero_ps();
     for (int t = 0; t < k8; t += 8) {
         __m256 wv[R];
+        // The hardware prefetcher alone leaves the weight stream waiting on memory.
+        if (((t * sizeof(W)) & 63) == 0)
+            for (int r = 0; r < R; ++r)
+                _mm_prefetch(reinterpret_cast<const char *>(w + int64_t(r) * k + t) + kPrefetchBytes, _MM_HINT_T0);
         for (int r = 0; r < R; ++r)
             wv[r] = load8(w + int64_t(r) * k + t);
         for (int c = 0; c < C; ++c) {
@@ -72,6 +78,11 @@ void gemm(const float *x, int m, int k, const W *w, const float *rowScale, const
           int n0, int n1)
 {
     int j = n0;
+    // Few x rows: four weight rows at a time keep enough sums in flight.
+    if (m < 4)
+        for (; j + 4 <= n1; j += 4)
+            for (int i = 0; i < m; ++i)
+                store<W, 4, 1>(w, x, k, rowScale, bias, y, n, i, j);
     for (; j + 2 <= n1; j += 2) {
         int i = 0;
         for (; i + 4 <= m; i += 4)

@@ -41,20 +41,43 @@ void layerNorm(const LayerNorm &n, const float *x, int m, int d, float eps, floa
     }
 }
 
+namespace {
+
+template<typename F> void apply(float *x, size_t n, F f)
+{
+    for (size_t i = 0; i < n; ++i)
+        x[i] = f(x[i]);
+}
+
+// Eight partial sums: the compiler may not reorder a float sum, but it vectorises these.
+float dot(const float *a, const float *b, int n)
+{
+    float part[8] = {};
+    int t = 0;
+    for (; t + 8 <= n; t += 8)
+        for (int l = 0; l < 8; ++l)
+            part[l] += a[t + l] * b[t + l];
+    float s = ((part[0] + part[1]) + (part[2] + part[3])) + ((part[4] + part[5]) + (part[6] + part[7]));
+    for (; t < n; ++t)
+        s += a[t] * b[t];
+    return s;
+}
+
+} // namespace
+
 void activate(Activation a, float *x, size_t n)
 {
     constexpr float sqrt2OverPi = 0.7978845608028654f;
-    for (size_t i = 0; i < n; ++i) {
-        const float v = x[i];
-        switch (a) {
-        case Activation::ReLU: x[i] = std::max(v, 0.f); break;
-        case Activation::GeluTanh: x[i] = 0.5f * v * (1.f + std::tanh(sqrt2OverPi * (v + 0.044715f * v * v * v))); break;
-        case Activation::Swish: x[i] = v / (1.f + std::exp(-v)); break;
-        case Activation::GeluErf: x[i] = 0.5f * v * (1.f + std::erf(v * 0.7071067811865476f)); break;
-        case Activation::GeluSigmoid: x[i] = v / (1.f + std::exp(-1.702f * v)); break;
-        case Activation::Tanh: x[i] = std::tanh(v); break;
-        case Activation::Sigmoid: x[i] = 1.f / (1.f + std::exp(-v)); break;
-        }
+    switch (a) {
+    case Activation::ReLU: apply(x, n, [](float v) { return std::max(v, 0.f); }); break;
+    case Activation::GeluTanh:
+        apply(x, n, [](float v) { return 0.5f * v * (1.f + std::tanh(sqrt2OverPi * (v + 0.044715f * v * v * v))); });
+        break;
+    case Activation::Swish: apply(x, n, [](float v) { return v / (1.f + std::exp(-v)); }); break;
+    case Activation::GeluErf: apply(x, n, [](float v) { return 0.5f * v * (1.f + std::erf(v * 0.7071067811865476f)); }); break;
+    case Activation::GeluSigmoid: apply(x, n, [](float v) { return v / (1.f + std::exp(-1.702f * v)); }); break;
+    case Activation::Tanh: apply(x, n, [](float v) { return std::tanh(v); }); break;
+    case Activation::Sigmoid: apply(x, n, [](float v) { return 1.f / (1.f + std::exp(-v)); }); break;
     }
 }
 
@@ -91,13 +114,8 @@ void logSoftmax(float *x, int n)
 void attendOne(const float *q, const float *k, const float *v, int len, int stride, int dh, float *probs, float *out)
 {
     const float scale = 1.f / std::sqrt(float(dh));
-    for (int j = 0; j < len; ++j) {
-        const float *kj = k + size_t(j) * stride;
-        float s = 0.f;
-        for (int t = 0; t < dh; ++t)
-            s += q[t] * kj[t];
-        probs[j] = s * scale;
-    }
+    for (int j = 0; j < len; ++j)
+        probs[j] = dot(q, k + size_t(j) * stride, dh) * scale;
     softmax(probs, len);
     std::fill_n(out, dh, 0.f);
     for (int j = 0; j < len; ++j) {
