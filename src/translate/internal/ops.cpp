@@ -100,15 +100,41 @@ void softmax(float *x, int n)
         x[i] *= inv;
 }
 
-void logSoftmax(float *x, int n)
+void logSoftmaxRows(float *x, int rows, int n, ThreadPool &pool)
 {
-    const float mx = *std::max_element(x, x + n);
-    double sum = 0.0;
-    for (int i = 0; i < n; ++i)
-        sum += std::exp(x[i] - mx);
-    const float shift = mx + float(std::log(sum));
-    for (int i = 0; i < n; ++i)
-        x[i] -= shift;
+    const int parts = std::max(1, std::min(pool.size(), n / 4096));
+    const int block = (n + parts - 1) / parts;
+    std::vector<float> partMax(size_t(rows) * parts), partSum(size_t(rows) * parts);
+    pool.parallelFor(rows * parts, 1, [&](int begin, int end) {
+        for (int task = begin; task < end; ++task) {
+            float *row = x + size_t(task / parts) * n;
+            const int c0 = (task % parts) * block, c1 = std::min(n, c0 + block);
+            const float mx = *std::max_element(row + c0, row + c1);
+            float sum = 0.f;
+            for (int c = c0; c < c1; ++c)
+                sum += std::exp(row[c] - mx);
+            partMax[size_t(task)] = mx;
+            partSum[size_t(task)] = sum;
+        }
+    });
+    std::vector<float> shift(static_cast<size_t>(rows));
+    for (int r = 0; r < rows; ++r) {
+        const float *pm = partMax.data() + size_t(r) * parts, *ps = partSum.data() + size_t(r) * parts;
+        const float mx = *std::max_element(pm, pm + parts);
+        double sum = 0.0;
+        for (int p = 0; p < parts; ++p)
+            sum += double(ps[p]) * std::exp(double(pm[p] - mx));
+        shift[size_t(r)] = mx + float(std::log(sum));
+    }
+    pool.parallelFor(rows * parts, 1, [&](int begin, int end) {
+        for (int task = begin; task < end; ++task) {
+            float *row = x + size_t(task / parts) * n;
+            const float s = shift[size_t(task / parts)];
+            const int c0 = (task % parts) * block, c1 = std::min(n, c0 + block);
+            for (int c = c0; c < c1; ++c)
+                row[c] -= s;
+        }
+    });
 }
 
 void attendOne(const float *q, const float *k, const float *v, int len, int stride, int dh, float *probs, float *out)

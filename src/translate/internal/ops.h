@@ -16,7 +16,8 @@ void layerNorm(const LayerNorm &n, const float *x, int m, int d, float eps, floa
 void activate(Activation a, float *x, size_t n);
 void add(float *x, const float *y, size_t n);
 void softmax(float *x, int n);
-void logSoftmax(float *x, int n);
+// In place over `rows` rows of n, each row split in column blocks over the pool.
+void logSoftmaxRows(float *x, int rows, int n, ThreadPool &pool);
 
 // One head of attention for one query: out[dh] = softmax(q . K^T / sqrt(dh)) V over `len` keys,
 // each key/value row `stride` floats apart. The weights are left in `probs`.

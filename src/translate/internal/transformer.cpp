@@ -13,7 +13,7 @@ namespace {
 // Attention tasks (one row, one head) per chunk: enough work that handing it out pays.
 int attentionGrain(int keys, int headWidth)
 {
-    return std::max(1, 65536 / std::max(keys * headWidth, 1));
+    return std::max(1, 16384 / std::max(keys * headWidth, 1));
 }
 
 } // namespace
@@ -201,10 +201,7 @@ void TransformerDecoding::step(const std::vector<int> &ids, int position, std::v
     const int vocab = vocabularySize();
     logProbs.resize(size_t(n) * vocab);
     ops::linear(m_model.projection, x.data(), n, logProbs.data(), m_pool);
-    m_pool.parallelFor(n, 1, [&](int begin, int end) {
-        for (int r = begin; r < end; ++r)
-            ops::logSoftmax(logProbs.data() + size_t(r) * vocab, vocab);
-    });
+    ops::logSoftmaxRows(logProbs.data(), n, vocab, m_pool);
 }
 
 void TransformerDecoding::select(const std::vector<int> &rows)
