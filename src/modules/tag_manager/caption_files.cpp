@@ -118,7 +118,7 @@ bool is_caption_space(char32_t c)
            || c == 0x202F || c == 0x205F || c == 0x3000;
 }
 
-QString strip_caption_space(QStringView text)
+QStringView strip_caption_space_view(QStringView text)
 {
     // Every character of the set lies in the BMP, so UTF-16 units can be tested alone.
     qsizetype begin = 0, end = text.size();
@@ -126,27 +126,48 @@ QString strip_caption_space(QStringView text)
         ++begin;
     while (end > begin && is_caption_space(text[end - 1].unicode()))
         --end;
-    return text.sliced(begin, end - begin).toString();
+    return text.sliced(begin, end - begin);
 }
 
-QStringList tag_list(QStringView content)
+QString strip_caption_space(QStringView text)
 {
-    QStringList tags;
+    return strip_caption_space_view(text).toString();
+}
+
+TagViews tag_views(QStringView content)
+{
+    TagViews tags;
+    tags.reserve(32);
     for (QStringView piece : content.tokenize(u',')) {
-        QString tag = strip_caption_space(piece);
+        const QStringView tag = strip_caption_space_view(piece);
         if (!tag.isEmpty())
-            tags.append(std::move(tag));
+            tags.append(tag);
     }
     return tags;
 }
 
-QString rewrite_tag_list(const QString &content, const std::function<void(QStringList &)> &edit)
+QString rewrite_tag_list(const QString &content, const std::function<void(TagViews &)> &edit)
 {
     const bool bom = content.startsWith(QChar(BOM));
-    QStringList tags = tag_list(QStringView(content).sliced(bom ? 1 : 0));
+    TagViews tags = tag_views(QStringView(content).sliced(bom ? 1 : 0));
     edit(tags);
-    QString joined = tags.join(QStringLiteral(", "));
-    return bom ? QChar(BOM) + joined : joined;
+    // Joined in one allocation: captions of a large folder pass through here by the thousand.
+    qsizetype length = bom ? 1 : 0;
+    for (QStringView tag : tags)
+        length += tag.size();
+    length += tags.isEmpty() ? 0 : 2 * (tags.size() - 1);
+    QString joined(length, Qt::Uninitialized);
+    QChar *out = joined.data();
+    if (bom)
+        *out++ = QChar(BOM);
+    for (qsizetype i = 0; i < tags.size(); ++i) {
+        if (i > 0) {
+            *out++ = QLatin1Char(',');
+            *out++ = QLatin1Char(' ');
+        }
+        out = std::copy(tags[i].begin(), tags[i].end(), out);
+    }
+    return joined;
 }
 
 std::optional<QString> find_txt_path(const QString &image_path)
@@ -190,8 +211,10 @@ ReadResult read_file_content(const QString &txt_path)
     QString text = decode(bytes);
     if (decode.hasError())
         return {std::nullopt, QStringLiteral("文件不是有效的 UTF-8 文本: %1").arg(txt_path)};
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    if (text.contains(QLatin1Char('\r'))) {
+        text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    }
     return {std::move(text), {}};
 }
 
@@ -212,7 +235,7 @@ std::optional<QString> write_file_content(const QString &txt_path, const QString
 QString apply_tag_modification(const QString &content, const QString &tag_to_add,
                                const QString &position)
 {
-    return rewrite_tag_list(content, [&](QStringList &tags) {
+    return rewrite_tag_list(content, [&](TagViews &tags) {
         if (position == QLatin1String("Top"))
             tags.prepend(tag_to_add);
         else if (position == QLatin1String("Middle"))

@@ -12,11 +12,13 @@ bool is_caption_space(char32_t c);
 QString strip_caption_space(QStringView text);
 
 // The caption's tags: split at every comma, each piece stripped, empty pieces dropped.
-QStringList tag_list(QStringView content);
+using TagViews = QList<QStringView>;
+TagViews tag_views(QStringView content);
 
 // Edits the caption's tag list and joins it back with ", ". A leading byte-order mark is
-// kept in front of the result rather than treated as part of the first tag.
-QString rewrite_tag_list(const QString &content, const std::function<void(QStringList &)> &edit);
+// kept in front of the result rather than treated as part of the first tag. Views the
+// edit adds must stay valid until the call returns.
+QString rewrite_tag_list(const QString &content, const std::function<void(TagViews &)> &edit);
 
 // The caption path of an image: base_folder + the image's name without its extension + ".txt",
 // when anything exists there.
