@@ -54,7 +54,8 @@ private:
     // The entries of a package for the given pair, its model written with `options`.
     QList<ZipEntry> package(const QString &from, const QString &to, ModelOptions options,
                             const QString &top = QStringLiteral("translate-en_zh-1_9/"), bool bpe = false);
-    QString zip(const QList<ZipEntry> &entries);
+    // Stored and deflated entries alternate from one package to the next unless `deflate` is given.
+    QString zip(const QList<ZipEntry> &entries, bool deflate = false);
 
     QTemporaryDir m_work;
     QStringList m_pieces;
@@ -118,10 +119,10 @@ QList<ZipEntry> TestTranslatePackage::package(const QString &from, const QString
     return entries;
 }
 
-QString TestTranslatePackage::zip(const QList<ZipEntry> &entries)
+QString TestTranslatePackage::zip(const QList<ZipEntry> &entries, bool deflate)
 {
     const QString path = m_work.filePath(QStringLiteral("p%1.argosmodel").arg(++m_zips));
-    if (!writeZip(path, entries, m_zips % 2 == 0))
+    if (!writeZip(path, entries, deflate || m_zips % 2 == 0))
         return {};
     return path;
 }
@@ -223,6 +224,7 @@ void TestTranslatePackage::refusesBrokenPackages_data()
     QTest::newRow("version 7") << 9 << "unsupported model: model.bin version 7";
     QTest::newRow("not a zip") << 10 << "refused package";
     QTest::newRow("unsupported flag") << 11 << "unsupported model: decoder/alibi";
+    QTest::newRow("compression bomb") << 12 << "compressed beyond reason";
 }
 
 void TestTranslatePackage::refusesBrokenPackages()
@@ -263,9 +265,10 @@ void TestTranslatePackage::refusesBrokenPackages()
             if (e.name.endsWith(QLatin1String("model.bin")))
                 e.data.chop(5);
         break;
+    case 12: entries.append({top + QStringLiteral("model/padding.bin"), QByteArray(8 << 20, '\0')}); break;
     default: break;
     }
-    QString path = zip(entries);
+    QString path = zip(entries, true);
     if (fault == 10) {
         QFile f(path);
         QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));

@@ -2,6 +2,7 @@
 
 #include "../translate_error.h"
 
+#include <QBuffer>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -50,18 +51,28 @@ bool validCode(const QString &code)
     return pattern.match(code).hasMatch();
 }
 
-QByteArray readEntry(zip_t *zip, zip_uint64_t index, quint64 size, const QString &file)
+// Copies one entry in pieces, checking that it holds exactly the size its header states.
+void copyEntry(zip_t *zip, zip_uint64_t index, quint64 size, QIODevice &out, const QString &file)
 {
     std::unique_ptr<zip_file_t, int (*)(zip_file_t *)> f(zip_fopen_index(zip, index, 0), zip_fclose);
     if (!f)
         refuse(file, QString::fromUtf8(zip_strerror(zip)));
-    QByteArray data;
-    data.resize(qsizetype(size));
-    const zip_int64_t n = size ? zip_fread(f.get(), data.data(), size) : 0;
-    char extra;
-    if (n < 0 || quint64(n) != size || zip_fread(f.get(), &extra, 1) != 0)
+    QByteArray buffer(1 << 20, Qt::Uninitialized);
+    quint64 done = 0;
+    for (;;) {
+        const zip_int64_t n = zip_fread(f.get(), buffer.data(), zip_uint64_t(buffer.size()));
+        if (n < 0)
+            refuse(file, QString::fromUtf8(zip_file_strerror(f.get())));
+        if (n == 0)
+            break;
+        done += quint64(n);
+        if (done > size)
+            break;
+        if (out.write(buffer.constData(), n) != n)
+            throw TranslateError(QStringLiteral("cannot write while installing %1: %2").arg(file, out.errorString()));
+    }
+    if (done != size)
         refuse(file, QStringLiteral("an entry does not match its stated size"));
-    return data;
 }
 
 QString sha256(const QString &path)
@@ -157,8 +168,12 @@ bool installPackage(const QString &zipPath, const QString &storeRoot, InstalledP
 
     QJsonObject metadata;
     for (const auto &e : entries)
-        if (e.name == metadataEntry)
-            metadata = QJsonDocument::fromJson(readEntry(zip.get(), e.index, e.size, zipPath)).object();
+        if (e.name == metadataEntry) {
+            QBuffer bytes;
+            bytes.open(QIODevice::WriteOnly);
+            copyEntry(zip.get(), e.index, e.size, bytes, zipPath);
+            metadata = QJsonDocument::fromJson(bytes.data()).object();
+        }
     const InstalledPackage info = packageInfo({}, metadata);
     if (!validCode(info.fromCode) || !validCode(info.toCode))
         refuse(zipPath, QStringLiteral("metadata.json lacks valid language codes"));
@@ -185,8 +200,9 @@ bool installPackage(const QString &zipPath, const QString &storeRoot, InstalledP
         const QString path = out.filePath(relative);
         QDir().mkpath(QFileInfo(path).absolutePath());
         QFile f(path);
-        if (!f.open(QIODevice::WriteOnly) || f.write(readEntry(zip.get(), e.index, e.size, zipPath)) != qint64(e.size))
+        if (!f.open(QIODevice::WriteOnly))
             throw TranslateError(QStringLiteral("cannot write %1: %2").arg(path, f.errorString()));
+        copyEntry(zip.get(), e.index, e.size, f, zipPath);
     }
     QFile hashFile(out.filePath(kHashFile));
     if (!hashFile.open(QIODevice::WriteOnly) || hashFile.write(hash.toLatin1()) != hash.size())
