@@ -77,7 +77,6 @@ void NavigationPanel::insertWidget(NavigationWidget *widget, NavigationItemPosit
     layoutOf(position)->addWidget(widget, 0, Qt::AlignLeft | Qt::AlignTop);
     widget->show();
     m_all.append(widget);
-    connect(widget, &QObject::destroyed, this, [this, widget] { m_all.removeAll(widget); });
 }
 
 NavigationPushButton *NavigationPanel::addItem(const QString &routeKey, const QIcon &icon, const QString &text,
@@ -151,7 +150,8 @@ void NavigationPanel::setCurrentItem(const QString &routeKey)
 void NavigationPanel::setItemsCompacted(bool compacted)
 {
     for (NavigationWidget *w : std::as_const(m_all))
-        w->setCompacted(compacted);
+        if (w)
+            w->setCompacted(compacted);
 }
 
 void NavigationPanel::expand(bool animated)

@@ -67,7 +67,7 @@ private:
     QScrollArea *m_scrollArea = nullptr;
     QVariantAnimation *m_widthAnimation = nullptr;
     QHash<QString, QPointer<NavigationWidget>> m_items;
-    QList<NavigationWidget *> m_all; // every item and separator, for compacting
+    QList<QPointer<NavigationWidget>> m_all; // every item and separator, for compacting
     QString m_current;
     bool m_expanded = false;
 };

@@ -26,7 +26,8 @@ ApplicationManager::ApplicationManager()
     splash_screen->move(splash_position(screen_geometry.size(), WIN_SIZE));
     splash_screen->show();
 
-    QTimer::singleShot(50, this, &ApplicationManager::initialize_heavy_components);
+    // Precise: a coarse timer may fire early, and the login window must not come before 3000 ms.
+    QTimer::singleShot(50, Qt::PreciseTimer, this, &ApplicationManager::initialize_heavy_components);
 }
 
 ApplicationManager::~ApplicationManager()
@@ -45,7 +46,7 @@ void ApplicationManager::initialize_heavy_components()
     main_window = std::make_unique<Window>();
     login_window = std::make_unique<LoginWindow>();
     connect(login_window.get(), &LoginWindow::loginSuccess, this, &ApplicationManager::show_main_window);
-    QTimer::singleShot(2950, this, &ApplicationManager::show_login_window);
+    QTimer::singleShot(2950, Qt::PreciseTimer, this, &ApplicationManager::show_login_window);
 }
 
 void ApplicationManager::show_login_window()

@@ -1,0 +1,212 @@
+#include "app_fixture.h"
+
+#include "Main_UI.h"
+#include "modules/avatar_widget.h"
+#include "modules/card_deck_widget.h"
+#include "modules/image_cropper.h"
+#include "modules/settings_widget.h"
+#include "modules/tag_manager/tag_manager_widget.h"
+#include "kit/navigation_panel.h"
+#include "kit/navigation_separator.h"
+#include "kit/popup_recorder.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QEnterEvent>
+#include <QPainter>
+#include <QScreen>
+#include <QStackedWidget>
+
+namespace {
+
+// Catches the addresses handed to the desktop instead of opening a browser.
+class UrlCatcher : public QObject
+{
+    Q_OBJECT
+public:
+    UrlCatcher() { QDesktopServices::setUrlHandler(QStringLiteral("https"), this, "open"); }
+    ~UrlCatcher() override { QDesktopServices::unsetUrlHandler(QStringLiteral("https")); }
+    QList<QUrl> opened;
+
+public slots:
+    void open(const QUrl &url) { opened.append(url); }
+};
+
+QImage render(QWidget &widget)
+{
+    QImage image(widget.size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    widget.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    return image.convertToFormat(QImage::Format_ARGB32);
+}
+
+bool hasInk(const QImage &image, const QRect &area)
+{
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            if (image.pixelColor(x, y).alpha() > 100)
+                return true;
+    return false;
+}
+
+} // namespace
+
+class TestMainWindow : public QObject
+{
+    Q_OBJECT
+    AppFixture m_app;
+
+private slots:
+    void initTestCase() { m_app.startStore(); }
+    void init() { kit::setTheme(kit::Theme::DARK); }
+
+    void pagesAndNavigation()
+    {
+        Window w;
+        QCOMPARE(w.objectName(), QStringLiteral("mainWindow"));
+        QCOMPARE(w.windowTitle(), QStringLiteral("QUORBEL TOOLBOX"));
+        QCOMPARE(w.size(), QSize(1200, 800));
+        QCOMPARE(w.deckWidget->objectName(), QStringLiteral("deckWidget"));
+        QCOMPARE(w.tagManagementInterface->objectName(), QStringLiteral("tagManagementInterface"));
+        QCOMPARE(w.imageCroppingInterface->objectName(), QStringLiteral("imageCroppingInterface"));
+        QCOMPARE(w.settingInterface->objectName(), QStringLiteral("settingInterface"));
+        for (QWidget *page : {static_cast<QWidget *>(w.deckWidget), static_cast<QWidget *>(w.tagManagementInterface),
+                              static_cast<QWidget *>(w.imageCroppingInterface),
+                              static_cast<QWidget *>(w.settingInterface)})
+            QCOMPARE(page->window(), &w);
+
+        kit::NavigationPanel *pane = w.navigationInterface();
+        QCOMPARE(pane->routeKeys(kit::NavigationItemPosition::TOP),
+                 (QStringList{QStringLiteral("deckWidget"), QStringLiteral("tagManagementInterface"),
+                              QStringLiteral("imageCroppingInterface")}));
+        const QList<kit::NavigationWidget *> top = pane->sectionWidgets(kit::NavigationItemPosition::TOP);
+        QCOMPARE(top.size(), 4);
+        QVERIFY(qobject_cast<kit::NavigationSeparator *>(top.at(1)));
+        QCOMPARE(pane->routeKeys(kit::NavigationItemPosition::BOTTOM),
+                 (QStringList{QStringLiteral("avatar"), QStringLiteral("settingInterface")}));
+        QVERIFY(qobject_cast<AvatarWidget *>(pane->widget(QStringLiteral("avatar"))));
+
+        QCOMPARE(w.stackedWidget()->currentWidget(), w.deckWidget);
+        QCOMPARE(pane->currentRouteKey(), QStringLiteral("deckWidget"));
+        QVERIFY(pane->widget(QStringLiteral("deckWidget"))->isSelected());
+        QVERIFY(!w.isVisible());
+    }
+
+    void placedFromTheDesktopOrigin()
+    {
+        Window w;
+        const QRect area = QApplication::screens().at(0)->availableGeometry();
+        // 800 x 600 offscreen: 400 - 600 and 300 - 400, above and left of the screen.
+        QCOMPARE(w.pos(), QPoint(area.width() / 2 - 600, area.height() / 2 - 400));
+    }
+
+    void itemsSwitchPages()
+    {
+        Window w;
+        w.show();
+        QTest::mouseClick(w.navigationInterface()->widget(QStringLiteral("imageCroppingInterface")), Qt::LeftButton);
+        QCOMPARE(w.stackedWidget()->currentWidget(), w.imageCroppingInterface);
+        QCOMPARE(w.navigationInterface()->currentRouteKey(), QStringLiteral("imageCroppingInterface"));
+    }
+
+    void avatarOpensTheSupportBox_data()
+    {
+        QTest::addColumn<bool>("yes");
+        QTest::newRow("yes opens the author's page") << true;
+        QTest::newRow("cancel opens nothing") << false;
+    }
+    void avatarOpensTheSupportBox()
+    {
+        QFETCH(bool, yes);
+        Window w;
+        w.show();
+        QTest::mouseClick(w.navigationInterface()->widget(QStringLiteral("tagManagementInterface")), Qt::LeftButton);
+        UrlCatcher urls;
+        kit::PopupRecorder popups;
+        popups.queueAnswer(yes);
+
+        QTest::mouseClick(w.navigationInterface()->widget(QStringLiteral("avatar")), Qt::LeftButton);
+        QCOMPARE(popups.messageBoxes.size(), 1);
+        const kit::PopupRecorder::MessageBoxShown &box = popups.messageBoxes.first();
+        QCOMPARE(box.title, QStringLiteral("支持作者🥰"));
+        QVERIFY(box.content.startsWith(QStringLiteral("个人开发不易，如果这个项目帮助到了您")));
+        QVERIFY(box.content.endsWith(QStringLiteral("您的支持就是作者开发和维护项目的动力🚀")));
+        QCOMPARE(box.yesText, QStringLiteral("来啦老弟"));
+        QCOMPARE(box.cancelText, QStringLiteral("下次一定"));
+        QCOMPARE(box.parent.data(), &w);
+        QCOMPARE(urls.opened.size(), yes ? 1 : 0);
+        // The avatar is no page: the shown page and its item stay.
+        QCOMPARE(w.stackedWidget()->currentWidget(), w.tagManagementInterface);
+        QCOMPARE(w.navigationInterface()->currentRouteKey(), QStringLiteral("tagManagementInterface"));
+        QVERIFY(!w.navigationInterface()->widget(QStringLiteral("avatar"))->isSelected());
+    }
+
+    void closingPrintsAndCloses()
+    {
+        Window w;
+        w.show();
+        m_app.lines.clear();
+        QVERIFY(w.close());
+        QCOMPARE(m_app.lines, QStringList{QStringLiteral("主窗口正在关闭，开始执行全局清理程序...")});
+        QVERIFY(!w.isVisible());
+    }
+
+    void avatarPainting_data()
+    {
+        QTest::addColumn<bool>("compact");
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("compact") << true << QSize(40, 36);
+        QTest::newRow("expanded") << false << QSize(312, 36);
+    }
+    void avatarPainting()
+    {
+        QFETCH(bool, compact);
+        QFETCH(QSize, size);
+        AvatarWidget avatar;
+        QCOMPARE(avatar.avatar.size(), QSize(24, 24));
+        avatar.setCompacted(compact);
+        QCOMPARE(avatar.size(), size);
+        const QImage image = render(avatar);
+        // The round picture, its top-left at (8, 6): the centre is drawn, the square's corner is not.
+        QVERIFY(image.pixelColor(20, 18).alpha() > 200);
+        QCOMPARE(image.pixelColor(9, 7).alpha(), 0);
+        QCOMPARE(image.pixelColor(2, 2).alpha(), 0); // no fill while not hovered
+        QCOMPARE(hasInk(image, QRect(44, 0, 268, 36).intersected(image.rect())), !compact);
+    }
+
+    void avatarHoverAndPress_data()
+    {
+        QTest::addColumn<kit::Theme>("theme");
+        QTest::addColumn<QRgb>("fill");
+        QTest::newRow("dark: white") << kit::Theme::DARK << QRgb(0xffffff);
+        QTest::newRow("light: black") << kit::Theme::LIGHT << QRgb(0x000000);
+    }
+    void avatarHoverAndPress()
+    {
+        QFETCH(kit::Theme, theme);
+        QFETCH(QRgb, fill);
+        kit::setTheme(theme);
+        AvatarWidget avatar;
+        avatar.show();
+        QEnterEvent enter(QPointF(20, 18), QPointF(20, 18), QPointF(20, 18));
+        QApplication::sendEvent(&avatar, &enter);
+        QVERIFY(avatar.isHovered());
+        QImage image = render(avatar);
+        const QColor corner = image.pixelColor(20, 33);
+        QCOMPARE(corner.alpha(), 10);
+        QCOMPARE(corner.rgb() & 0xffffff, fill);
+        QCOMPARE(image.pixelColor(0, 0).alpha(), 0); // the corners are rounded
+
+        QTest::mousePress(&avatar, Qt::LeftButton, {}, QPoint(20, 18));
+        image = render(avatar);
+        QVERIFY(qAbs(image.pixelColor(20, 18).alpha() - 179) <= 3);
+        // Leaving ends the press and the fill at once.
+        QEvent leave(QEvent::Leave);
+        QApplication::sendEvent(&avatar, &leave);
+        QVERIFY(!avatar.isPressed() && !avatar.isHovered());
+        QCOMPARE(render(avatar).pixelColor(20, 33).alpha(), 0);
+    }
+};
+
+QTEST_MAIN(TestMainWindow)
+#include "test_main_window.moc"
