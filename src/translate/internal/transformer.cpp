@@ -10,10 +10,11 @@ namespace translate {
 
 namespace {
 
-// Attention tasks (one row, one head) per chunk: enough work that handing it out pays.
+// Attention tasks (one row, one head) per chunk: small, since the keys and values are read from memory
+// at every step and more threads wait on more of them at once.
 int attentionGrain(int keys, int headWidth)
 {
-    return std::max(1, 16384 / std::max(keys * headWidth, 1));
+    return std::max(1, 2048 / std::max(keys * headWidth, 1));
 }
 
 } // namespace
