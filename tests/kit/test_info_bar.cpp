@@ -1,0 +1,88 @@
+#include "kit/info_bar.h"
+#include "kit/popup_recorder.h"
+
+#include <QPointer>
+#include <QTest>
+
+class TestInfoBar : public QObject
+{
+    Q_OBJECT
+private slots:
+    void recordsWhatWasShown_data()
+    {
+        QTest::addColumn<kit::InfoBarIcon>("kind");
+        QTest::newRow("information") << kit::InfoBarIcon::INFORMATION;
+        QTest::newRow("success") << kit::InfoBarIcon::SUCCESS;
+        QTest::newRow("warning") << kit::InfoBarIcon::WARNING;
+        QTest::newRow("error") << kit::InfoBarIcon::ERROR;
+    }
+    void recordsWhatWasShown()
+    {
+        QFETCH(kit::InfoBarIcon, kind);
+        QWidget host;
+        kit::PopupRecorder recorder;
+        kit::InfoBar *bar = kit::InfoBar::make(kind, QStringLiteral("标题"), QStringLiteral("内容"), &host,
+                                               kit::InfoBar::DEFAULT_DURATION, kit::InfoBarPosition::TOP_RIGHT,
+                                               Qt::Horizontal, true);
+        QCOMPARE(bar->iconKind(), kind);
+        QCOMPARE(recorder.infoBars.size(), 1);
+        const kit::PopupRecorder::InfoBarShown &shown = recorder.infoBars.first();
+        QCOMPARE(shown.kind, kind);
+        QCOMPARE(shown.title, QStringLiteral("标题"));
+        QCOMPARE(shown.content, QStringLiteral("内容"));
+        QCOMPARE(shown.duration, 1000);
+        QCOMPARE(shown.position, kit::InfoBarPosition::TOP_RIGHT);
+        QCOMPARE(shown.parent.data(), &host);
+    }
+
+    void defaultsAreTopRightForOneSecond()
+    {
+        QWidget host;
+        kit::PopupRecorder recorder;
+        kit::InfoBar::success(QStringLiteral("t"), QStringLiteral("c"), &host);
+        QCOMPARE(recorder.infoBars.first().duration, 1000);
+        QCOMPARE(recorder.infoBars.first().position, kit::InfoBarPosition::TOP_RIGHT);
+        QVERIFY(recorder.infoBars.first().closable);
+        QCOMPARE(recorder.infoBars.first().orient, Qt::Horizontal);
+    }
+
+    void barsStackAndFollowTheParent()
+    {
+        QWidget host;
+        host.resize(900, 600);
+        host.show();
+        kit::InfoBar *first = kit::InfoBar::info(QStringLiteral("一"), QStringLiteral("first"), &host, -1);
+        kit::InfoBar *second = kit::InfoBar::warning(QStringLiteral("二"), QStringLiteral("second"), &host, -1);
+        QCOMPARE(first->geometry().right(), 900 - 24 - 1);
+        QCOMPARE(first->y(), 24);
+        QCOMPARE(second->y(), 24 + first->height() + 16);
+        QCOMPARE(second->geometry().right(), 900 - 24 - 1);
+
+        host.resize(1200, 600);
+        QCOMPARE(first->geometry().right(), 1200 - 24 - 1);
+
+        kit::InfoBar *top = kit::InfoBar::error(QStringLiteral("三"), QStringLiteral("top"), &host, -1,
+                                                kit::InfoBarPosition::TOP);
+        QVERIFY(qAbs(top->geometry().center().x() - 600) <= 1);
+        QCOMPARE(top->y(), 24);
+
+        // The one above closes: the other moves up.
+        first->close();
+        QTRY_COMPARE(second->y(), 24);
+    }
+
+    void closesAfterItsDuration()
+    {
+        QWidget host;
+        host.resize(600, 400);
+        host.show();
+        QPointer<kit::InfoBar> brief = kit::InfoBar::info(QStringLiteral("t"), QStringLiteral("c"), &host, 50);
+        QPointer<kit::InfoBar> kept = kit::InfoBar::info(QStringLiteral("t"), QStringLiteral("c"), &host, -1);
+        QTRY_VERIFY(!brief);
+        QVERIFY(kept);
+        QCOMPARE(kept->y(), 24);
+    }
+};
+
+QTEST_MAIN(TestInfoBar)
+#include "test_info_bar.moc"
