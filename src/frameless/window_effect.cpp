@@ -1,8 +1,9 @@
 #include "frameless/window_effect.h"
 
 #ifdef Q_OS_WIN
-#include <dwmapi.h>
 #include <windows.h>
+
+#include <dwmapi.h>
 #endif
 
 namespace frameless {
