@@ -1,11 +1,8 @@
 #pragma once
 
 #include <QFrame>
-#include <QPointer>
 
 class QLabel;
-class QHBoxLayout;
-class QBoxLayout;
 
 namespace kit {
 

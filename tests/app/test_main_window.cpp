@@ -174,6 +174,25 @@ private slots:
         QCOMPARE(hasInk(image, QRect(44, 0, 268, 36).intersected(image.rect())), !compact);
     }
 
+    // The name's colour comes from the avatar's style sheet and follows a theme switch.
+    void avatarNameColour()
+    {
+        AvatarWidget avatar;
+        avatar.setCompacted(false);
+        auto inkOfName = [&avatar] {
+            const QImage image = render(avatar);
+            QColor best(0, 0, 0, 0);
+            for (int y = 0; y < 36; ++y)
+                for (int x = 44; x < 200; ++x)
+                    if (image.pixelColor(x, y).alpha() > best.alpha())
+                        best = image.pixelColor(x, y);
+            return best.rgb() & 0xffffff;
+        };
+        QCOMPARE(inkOfName(), QRgb(0xffffff));
+        kit::setTheme(kit::Theme::LIGHT);
+        QCOMPARE(inkOfName(), QRgb(0x191919));
+    }
+
     void avatarHoverAndPress_data()
     {
         QTest::addColumn<kit::Theme>("theme");
