@@ -3,6 +3,8 @@
 #include <QRegularExpression>
 #include <QSet>
 
+#include <vector>
+
 namespace translate {
 
 namespace {
@@ -36,14 +38,68 @@ bool isCjk(QChar c)
            || (u >= 0xFF00 && u <= 0xFFEF);
 }
 
-QString replaceAll(QString s, const char *pattern, const char *with)
+struct Rule
 {
-    static thread_local QHash<QString, QRegularExpression> cache;
-    const QString key = QString::fromUtf8(pattern);
-    auto it = cache.find(key);
-    if (it == cache.end())
-        it = cache.insert(key, QRegularExpression(key, QRegularExpression::UseUnicodePropertiesOption));
-    return s.replace(*it, QString::fromUtf8(with));
+    QRegularExpression pattern;
+    QString with;
+};
+
+std::vector<Rule> rules(std::initializer_list<std::pair<const char *, const char *>> table)
+{
+    std::vector<Rule> out;
+    for (const auto &[pattern, with] : table)
+        out.push_back({QRegularExpression(QString::fromUtf8(pattern), QRegularExpression::UseUnicodePropertiesOption),
+                       QString::fromUtf8(with)});
+    return out;
+}
+
+QString apply(QString s, const std::vector<Rule> &table)
+{
+    for (const auto &rule : table)
+        s.replace(rule.pattern, rule.with);
+    return s;
+}
+
+// Quotes, dashes, ellipses and spaces as the Moses normaliser writes them.
+const std::vector<Rule> &punctuationRules()
+{
+    static const std::vector<Rule> table = rules({
+        {"[\\x{201C}\\x{201D}\\x{201E}\\x{00AB}\\x{00BB}]", "\""},
+        {"[\\x{2018}\\x{2019}\\x{201A}\\x{00B4}`]", "'"},
+        {"\\x{2013}", "-"},
+        {"\\x{2014}", " - "},
+        {"\\x{2026}", "..."},
+        {"\\x{00A0}", " "},
+    });
+    return table;
+}
+
+const std::vector<Rule> &englishSpacingRules()
+{
+    static const std::vector<Rule> table = rules({
+        {"\\s*\\(\\s*", " ("},
+        {"\\s*\\)\\s*", ") "},
+        {" ([,.;:?!])", "\\1"},
+    });
+    return table;
+}
+
+// The English rules of the Moses tokenizer: other symbols apart, commas apart outside numbers,
+// apostrophes kept with the following letters ("it 's").
+const std::vector<Rule> &englishTokenRules()
+{
+    static const std::vector<Rule> table = rules({
+        {"([^\\p{L}\\p{N}\\s\\.'`,\\-])", " \\1 "},
+        {"(\\.{2,})", " \\1 "},
+        {"([^\\p{N}]),", "\\1 , "},
+        {",([^\\p{N}])", " , \\1"},
+        {"([^\\p{L}])'([^\\p{L}])", "\\1 ' \\2"},
+        {"([^\\p{L}\\p{N}])'(\\p{L})", "\\1 ' \\2"},
+        {"(\\p{L})'([^\\p{L}])", "\\1 ' \\2"},
+        {"(\\p{L})'(\\p{L})", "\\1 '\\2"},
+        {"(\\p{N})'(s)", "\\1 '\\2"},
+    });
+    return table;
 }
 
 } // namespace
@@ -56,17 +112,9 @@ QString MosesTokenizer::normalize(const QString &text) const
 {
     QString s = text;
     s.remove(QLatin1Char('\r'));
-    s = replaceAll(s, "[\\x{201C}\\x{201D}\\x{201E}\\x{00AB}\\x{00BB}]", "\"");
-    s = replaceAll(s, "[\\x{2018}\\x{2019}\\x{201A}\\x{00B4}`]", "'");
-    s = replaceAll(s, "\\x{2013}", "-");
-    s = replaceAll(s, "\\x{2014}", " - ");
-    s = replaceAll(s, "\\x{2026}", "...");
-    s = replaceAll(s, "\\x{00A0}", " ");
-    if (!m_chinese) {
-        s = replaceAll(s, "\\s*\\(\\s*", " (");
-        s = replaceAll(s, "\\s*\\)\\s*", ") ");
-        s = replaceAll(s, " ([,.;:?!])", "\\1");
-    }
+    s = apply(s, punctuationRules());
+    if (!m_chinese)
+        s = apply(s, englishSpacingRules());
     return s.simplified();
 }
 
@@ -74,24 +122,16 @@ QStringList MosesTokenizer::tokenize(const QString &text) const
 {
     if (m_chinese)
         return text.split(QLatin1Char(' '), Qt::SkipEmptyParts);
-    QString s = QLatin1Char(' ') + text.simplified() + QLatin1Char(' ');
-    s = replaceAll(s, "([^\\p{L}\\p{N}\\s\\.'`,\\-])", " \\1 ");
-    s = replaceAll(s, "(\\.{2,})", " \\1 ");
-    s = replaceAll(s, "([^\\p{N}]),", "\\1 , ");
-    s = replaceAll(s, ",([^\\p{N}])", " , \\1");
-    s = replaceAll(s, "([^\\p{L}])'([^\\p{L}])", "\\1 ' \\2");
-    s = replaceAll(s, "([^\\p{L}\\p{N}])'(\\p{L})", "\\1 ' \\2");
-    s = replaceAll(s, "(\\p{L})'([^\\p{L}])", "\\1 ' \\2");
-    s = replaceAll(s, "(\\p{L})'(\\p{L})", "\\1 '\\2");
-    s = replaceAll(s, "(\\p{N})'(s)", "\\1 '\\2");
+    const QString s = apply(QLatin1Char(' ') + text.simplified() + QLatin1Char(' '), englishTokenRules());
 
-    QStringList words = s.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    static const QRegularExpression letter(QStringLiteral("\\p{L}"), QRegularExpression::UseUnicodePropertiesOption);
+    const QStringList words = s.split(QLatin1Char(' '), Qt::SkipEmptyParts);
     QStringList tokens;
     for (const QString &w : words) {
         if (w.size() > 1 && w.endsWith(QLatin1Char('.')) && !w.endsWith(QLatin1String(".."))) {
             const QString stem = w.chopped(1);
             const bool keep = nonBreakingPrefixes().contains(stem)
-                              || (stem.contains(QLatin1Char('.')) && stem.contains(QRegularExpression(QStringLiteral("\\p{L}"))));
+                              || (stem.contains(QLatin1Char('.')) && stem.contains(letter));
             if (!keep) {
                 tokens << stem << QStringLiteral(".");
                 continue;
