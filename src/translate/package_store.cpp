@@ -25,7 +25,7 @@ QString targetPrefix(const QJsonObject &metadata)
 
 } // namespace
 
-PackageStore::PackageStore(const QString &root) : m_root(root), m_pool(std::make_unique<ThreadPool>()) {}
+PackageStore::PackageStore(const QString &root) : m_root(root), m_pool(std::make_shared<ThreadPool>()) {}
 
 PackageStore::~PackageStore() = default;
 
@@ -37,7 +37,7 @@ InstalledPackage PackageStore::installFromPath(const QString &file)
     // Loading the model from the staged folder both checks the package and keeps it for this session.
     const bool changed = installPackage(file, m_root, info, [&](const QString &folder, const QJsonObject &metadata) {
         const auto p = packageInfo(folder, metadata);
-        loaded = std::make_shared<Translation>(folder, p.fromCode, p.toCode, targetPrefix(metadata), *m_pool);
+        loaded = std::make_shared<Translation>(folder, p.fromCode, p.toCode, targetPrefix(metadata), m_pool);
     });
     if (changed)
         m_loaded[info.folder] = loaded;
@@ -82,7 +82,7 @@ std::shared_ptr<Translation> PackageStore::getTranslation(const QString &from, c
         auto &slot = m_loaded[p.folder];
         if (!slot)
             slot = std::make_shared<Translation>(p.folder, p.fromCode, p.toCode, targetPrefix(readMetadata(p.folder)),
-                                                 *m_pool);
+                                                 m_pool);
         return slot;
     }
     return nullptr;

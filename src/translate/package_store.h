@@ -45,7 +45,7 @@ public:
 
 private:
     QString m_root;
-    std::unique_ptr<ThreadPool> m_pool;
+    std::shared_ptr<ThreadPool> m_pool; // shared with the translations, which may outlive the store
     std::mutex m_mutex;
     std::map<QString, std::shared_ptr<Translation>> m_loaded; // by package folder
 };

@@ -19,11 +19,11 @@ constexpr size_t kBatchSize = 16;
 } // namespace
 
 Translation::Translation(const QString &packageFolder, const QString &fromCode, const QString &toCode,
-                         const QString &targetPrefix, ThreadPool &pool)
-    : m_from(fromCode), m_to(toCode),
+                         const QString &targetPrefix, std::shared_ptr<ThreadPool> pool)
+    : m_from(fromCode), m_to(toCode), m_pool(std::move(pool)),
       m_tokenizer(loadPackageTokenizer(packageFolder, fromCode, toCode)),
       m_translator(std::make_unique<Translator>(TransformerModel::load(QDir(packageFolder).filePath(QStringLiteral("model"))),
-                                                pool))
+                                                *m_pool))
 {
     for (const auto &t : targetPrefix.split(QLatin1Char(' '), Qt::SkipEmptyParts))
         m_targetPrefix.push_back(t.toStdString());

@@ -20,7 +20,7 @@ class Translation
 {
 public:
     Translation(const QString &packageFolder, const QString &fromCode, const QString &toCode,
-                const QString &targetPrefix, ThreadPool &pool);
+                const QString &targetPrefix, std::shared_ptr<ThreadPool> pool);
     ~Translation();
 
     QString fromCode() const { return m_from; }
@@ -34,6 +34,7 @@ private:
     QString m_from;
     QString m_to;
     std::vector<std::string> m_targetPrefix;
+    std::shared_ptr<ThreadPool> m_pool;
     std::unique_ptr<Tokenizer> m_tokenizer;
     std::unique_ptr<Translator> m_translator;
     std::mutex m_mutex;

@@ -179,6 +179,12 @@ void TestTranslatePackage::installsAndTranslates()
     // The stanza folder is not unpacked.
     QVERIFY(!QFileInfo::exists(QFileInfo(modelFolder).path() + QStringLiteral("/stanza")));
 
+    // A translation keeps working when the store that made it is gone.
+    resetDefaultPackageStore();
+    const auto fresh = getTranslation(QStringLiteral("en"), QStringLiteral("zh"));
+    QVERIFY(fresh && fresh != toZh);
+    QCOMPARE(toZh->translate(QStringLiteral("a small dog")), fresh->translate(QStringLiteral("a small dog")));
+
     // The tool gives the same result from the package.
     QCOMPARE(runTool(QStringLiteral(TRANSLATE_TOOL), {QStringLiteral("--package"), en, QStringLiteral("--text"), sentence}),
              expected.trimmed());
