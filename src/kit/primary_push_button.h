@@ -18,7 +18,7 @@ protected:
     QColor fillColor() const override;
     QColor borderColor() const override;
     QColor textColor() const override;
-    void paintEvent(QPaintEvent *event) override;
+    QIcon::Mode iconMode() const override { return QIcon::Selected; }
 };
 
 } // namespace kit

@@ -79,7 +79,7 @@ void PushButton::paintEvent(QPaintEvent *)
     if (hasIcon) {
         const QRect iconRect(x, (height() - iconSize().height()) / 2, iconSize().width(),
                              iconSize().height());
-        icon().paint(&painter, iconRect, Qt::AlignCenter, isEnabled() ? QIcon::Normal : QIcon::Disabled);
+        icon().paint(&painter, iconRect, Qt::AlignCenter, isEnabled() ? iconMode() : QIcon::Disabled);
         x += iconWidth;
     }
     painter.setPen(textColor());

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QIcon>
 #include <QPushButton>
 
 namespace kit {
@@ -21,6 +22,8 @@ protected:
     virtual QColor fillColor() const;
     virtual QColor borderColor() const;
     virtual QColor textColor() const;
+    // The mode the icon is drawn in when enabled (Selected draws kit icons on the accent).
+    virtual QIcon::Mode iconMode() const { return QIcon::Normal; }
 
     void paintEvent(QPaintEvent *event) override;
     bool isPressed() const;
