@@ -6,6 +6,8 @@
 #include "platform/console.h"
 #include "platform/program_folder.h"
 
+#include "common/file_fixture.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -38,20 +40,6 @@ public:
         return stored.startsWith(QLatin1String("test1:"));
     }
 };
-
-QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void writeAll(const QString &path, const QByteArray &bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
 
 // Copies an executable into a folder of its own, so its program folder is that folder.
 QString copyProgram(const QString &source, const QString &folder)
@@ -216,7 +204,7 @@ private slots:
         QFETCH(QString, appId);
         QFETCH(bool, rememberMe);
         QFETCH(QString, kitTheme);
-        writeAll(configFile(), file);
+        writeBytes(configFile(), file);
 
         startStore();
         LocalSecrets &local = local_secrets_cfg();
@@ -225,19 +213,19 @@ private slots:
         QCOMPARE(local.rememberMe->value(), QVariant(rememberMe));
         QCOMPARE(kit::themeName(local.themeModeItem()->value().value<kit::Theme>()), kitTheme);
         QCOMPARE(kit::themeName(kit::qconfig().theme()), kitTheme);
-        QCOMPARE(readAll(configFile()), file); // loading never rewrites
+        QCOMPARE(readBytes(configFile()), file); // loading never rewrites
     }
 
     void protectedValuesReadPlainAndWriteSealed()
     {
-        writeAll(configFile(), GOOD_LOGIN); // plain values, as an earlier version wrote them
+        writeBytes(configFile(), GOOD_LOGIN); // plain values, as an earlier version wrote them
         startStore();
         LocalSecrets &local = local_secrets_cfg();
         QCOMPARE(local.savedPassword->value().toString(), QStringLiteral("pw"));
         QCOMPARE(local.baiduAppKey->value().toString(), QStringLiteral("key-1"));
 
         QVERIFY(local.set(local.savedUsername, QStringLiteral("bob")));
-        const QByteArray written = readAll(configFile());
+        const QByteArray written = readBytes(configFile());
         QVERIFY(!written.contains("\"pw\""));
         QVERIFY(!written.contains("key-1"));
         QVERIFY(written.contains("test1:" + QByteArray("pw").toBase64()));
@@ -250,7 +238,7 @@ private slots:
 
     void unreadableSecretIsKeptUntilReplaced()
     {
-        writeAll(configFile(), TAMPERED_PASSWORD);
+        writeBytes(configFile(), TAMPERED_PASSWORD);
         startStore();
         LocalSecrets &local = local_secrets_cfg();
         QCOMPARE(local.savedPassword->value().toString(), QString());
@@ -258,9 +246,9 @@ private slots:
         QVERIFY(!m_console.first().contains(QLatin1String("tampered")));
 
         QVERIFY(local.set(local.savedUsername, QStringLiteral("v")));
-        QVERIFY(readAll(configFile()).contains("test1:!tampered"));
+        QVERIFY(readBytes(configFile()).contains("test1:!tampered"));
         QVERIFY(local.set(local.savedPassword, QStringLiteral("new")));
-        QVERIFY(!readAll(configFile()).contains("tampered"));
+        QVERIFY(!readBytes(configFile()).contains("tampered"));
     }
 
     void realProtectorSealsForTheUser()
@@ -269,7 +257,7 @@ private slots:
         startStore();
         LocalSecrets &local = local_secrets_cfg();
         QVERIFY(local.set(local.baiduAppKey, QStringLiteral("秘密-key")));
-        const QByteArray written = readAll(configFile());
+        const QByteArray written = readBytes(configFile());
         QVERIFY(written.contains("\"sbox1:"));
         QVERIFY(!written.contains("秘密"));
         const QString keyFile = QDir(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation))
@@ -291,7 +279,7 @@ private slots:
         QVERIFY(local.set(local.rememberMe, true));
         QVERIFY(local.set(local.savedUsername, QStringLiteral("用户")));
         QVERIFY(local.set(local.savedPassword, QStringLiteral("p")));
-        QCOMPARE(readAll(configFile()), QByteArray(EXPECTED_LOCAL_FILE));
+        QCOMPARE(readBytes(configFile()), QByteArray(EXPECTED_LOCAL_FILE));
         QCOMPARE(QFileInfo(configFile()).permissions() & 0x0077, QFile::Permissions());
 
         QTemporaryDir work;
@@ -300,22 +288,22 @@ private slots:
         const bool written = cfg().set(cfg().themeColor, QColor(255, 0, 0));
         QDir::setCurrent(before);
         QVERIFY(written);
-        QCOMPARE(readAll(work.filePath(QStringLiteral("config/config.json"))), QByteArray(EXPECTED_APPEARANCE_FILE));
-        QVERIFY(!readAll(configFile()).contains("Personalization"));
+        QCOMPARE(readBytes(work.filePath(QStringLiteral("config/config.json"))), QByteArray(EXPECTED_APPEARANCE_FILE));
+        QVERIFY(!readBytes(configFile()).contains("Personalization"));
     }
 
     void unknownKeysAreDroppedAndPartialLoadIsBackedUp()
     {
         const QByteArray old = PARTIAL_FILE;
-        writeAll(configFile(), old);
+        writeBytes(configFile(), old);
         startStore();
         QVERIFY(local_secrets_cfg().set(local_secrets_cfg().rememberMe, true));
-        QVERIFY(!readAll(configFile()).contains("Extra"));
-        QCOMPARE(readAll(configFile() + QStringLiteral(".bak")), old);
+        QVERIFY(!readBytes(configFile()).contains("Extra"));
+        QCOMPARE(readBytes(configFile() + QStringLiteral(".bak")), old);
 
         // Only the first overwrite keeps a copy.
         QVERIFY(local_secrets_cfg().set(local_secrets_cfg().rememberMe, false));
-        QCOMPARE(readAll(configFile() + QStringLiteral(".bak")), old);
+        QCOMPARE(readBytes(configFile() + QStringLiteral(".bak")), old);
     }
 
     void setNotifiesOnceThenWrites()
@@ -325,7 +313,7 @@ private slots:
         QSignalSpy changed(local.savedUsername, &kit::ConfigItem::valueChanged);
         bool fileHadValueInListener = true;
         connect(local.savedUsername, &kit::ConfigItem::valueChanged, this, [&] {
-            fileHadValueInListener = readAll(configFile()).contains("carol");
+            fileHadValueInListener = readBytes(configFile()).contains("carol");
         });
         QVERIFY(local.set(local.savedUsername, QStringLiteral("carol")));
         QFile::remove(configFile());
@@ -342,12 +330,12 @@ private slots:
         QByteArray afterInner;
         connect(local.savedUsername, &kit::ConfigItem::valueChanged, this, [&] {
             QVERIFY(local.set(local.baiduAppId, QStringLiteral("inner")));
-            afterInner = readAll(configFile());
+            afterInner = readBytes(configFile());
         });
         QVERIFY(local.set(local.savedUsername, QStringLiteral("outer")));
         QVERIFY(afterInner.contains("inner"));
         QVERIFY(afterInner.contains("outer"));
-        QCOMPARE(readAll(configFile()), afterInner);
+        QCOMPARE(readBytes(configFile()), afterInner);
     }
 
     void restartRequest_data()
@@ -377,7 +365,7 @@ private slots:
         QVERIFY(kit::qconfig().set(items.value(item), value));
         QCOMPARE(restart.count(), restarts);
         QVERIFY(QFile::exists(configFile()));
-        QVERIFY(!readAll(configFile()).contains("Personalization"));
+        QVERIFY(!readBytes(configFile()).contains("Personalization"));
     }
 
     void themeChangeReachesTheFileThroughTheListener()
@@ -387,7 +375,7 @@ private slots:
                 [](const QVariant &v) { kit::setTheme(v.value<kit::Theme>()); });
         kit::setTheme(kit::Theme::DARK);
         QVERIFY(kit::qconfig().set(cfg().themeMode, QVariant::fromValue(kit::Theme::LIGHT)));
-        QVERIFY(readAll(configFile()).contains(LIGHT_IN_FILE));
+        QVERIFY(readBytes(configFile()).contains(LIGHT_IN_FILE));
         QCOMPARE(kit::qconfig().theme(), kit::Theme::LIGHT);
     }
 
@@ -486,14 +474,14 @@ private slots:
         if (setLogin) {
             QVERIFY(local.setLogin(QStringLiteral("alice"), QStringLiteral("s3cret!")));
             QVERIFY(local.signInSecret->value().toString().startsWith(QLatin1String("$argon2id$")));
-            QVERIFY(!readAll(configFile()).contains("s3cret"));
+            QVERIFY(!readBytes(configFile()).contains("s3cret"));
         }
         QCOMPARE(local.acceptsLogin(user, password), accepted);
     }
 
     void malformedHashRejectsEverything()
     {
-        writeAll(configFile(), MALFORMED_HASH);
+        writeBytes(configFile(), MALFORMED_HASH);
         startStore();
         QVERIFY(!local_secrets_cfg().hasLogin());
         QVERIFY(!local_secrets_cfg().acceptsLogin(QStringLiteral("alice"), QStringLiteral("plain")));
@@ -502,7 +490,7 @@ private slots:
     void configFileInPlaceOfFolderEndsStartWithStatus1()
     {
         const QString exe = copyProgram(QStringLiteral(HALVANE_EXE), m_program.path());
-        writeAll(m_program.filePath(QStringLiteral("config")), "not a folder");
+        writeBytes(m_program.filePath(QStringLiteral("config")), "not a folder");
         QProcess p;
         p.setProcessEnvironment(QProcessEnvironment::systemEnvironment());
         p.start(exe, {});
@@ -527,7 +515,7 @@ private slots:
         QCOMPARE(run({QStringLiteral("--check")}, {}), 1);
         QCOMPARE(run({}, "alice\nopen sesame\n"), 0);
         QCOMPARE(run({QStringLiteral("--check")}, {}), 0);
-        QVERIFY(!readAll(configFile()).contains("sesame"));
+        QVERIFY(!readBytes(configFile()).contains("sesame"));
 
         startStore();
         QVERIFY(local_secrets_cfg().acceptsLogin(QStringLiteral("alice"), QStringLiteral("open sesame")));

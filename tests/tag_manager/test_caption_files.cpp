@@ -2,6 +2,8 @@
 #include "modules/tag_manager/folder_state.h"
 #include "modules/tag_manager/keyword_tables.h"
 
+#include "common/file_fixture.h"
+
 #include <QDir>
 #include <QFile>
 #include <QSet>
@@ -10,23 +12,6 @@
 
 #include <sys/stat.h>
 #include <unistd.h>
-
-namespace {
-
-void writeBytes(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(bytes);
-}
-
-QByteArray readBytes(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
-
-} // namespace
 
 class TestCaptionFiles : public QObject
 {

@@ -12,6 +12,8 @@
 #include "kit/text_edit.h"
 #include "kit/tree_view.h"
 
+#include "common/file_fixture.h"
+
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -37,19 +39,6 @@ private:
         return answer;
     }
 };
-
-void writeBytes(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(bytes);
-}
-
-QByteArray readBytes(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
 
 void writeImage(const QString &path)
 {
