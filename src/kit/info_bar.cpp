@@ -196,6 +196,9 @@ InfoBar::InfoBar(InfoBarIcon icon, const QString &title, const QString &content,
     m_titleLabel->setVisible(!title.isEmpty());
     m_contentLabel->setVisible(!content.isEmpty());
     m_contentLabel->setWordWrap(orient == Qt::Vertical);
+    // Texts carry file names and captions; markup in them must show as written.
+    m_titleLabel->setTextFormat(Qt::PlainText);
+    m_contentLabel->setTextFormat(Qt::PlainText);
     m_titleLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
     m_contentLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
 

@@ -27,6 +27,9 @@ MessageBox::MessageBox(const QString &title, const QString &content, QWidget *pa
     contentLabel->setFont(uiFont(14));
     contentLabel->setWordWrap(true);
     titleLabel->setWordWrap(true);
+    // Texts carry file names and captions; markup in them must show as written.
+    titleLabel->setTextFormat(Qt::PlainText);
+    contentLabel->setTextFormat(Qt::PlainText);
 
     m_buttonBar = new QWidget(m_card);
     yesButton = new PrimaryPushButton(tr("OK"), m_buttonBar);

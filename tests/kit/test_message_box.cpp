@@ -1,3 +1,4 @@
+#include "kit/info_bar.h"
 #include "kit/message_box.h"
 #include "kit/popup_recorder.h"
 #include "kit/primary_push_button.h"
@@ -29,6 +30,21 @@ private slots:
         QCOMPARE(recorder.messageBoxes.first().yesText, QStringLiteral("是"));
         QCOMPARE(recorder.messageBoxes.first().cancelText, QStringLiteral("Cancel"));
         QCOMPARE(recorder.messageBoxes.first().parent.data(), &host);
+    }
+
+    void markupShowsAsWritten()
+    {
+        QWidget host;
+        const QString text = QStringLiteral("<b>a.txt</b> &amp; <i>x</i>");
+        kit::MessageBox box(text, text, &host);
+        for (QLabel *label : {box.titleLabel, box.contentLabel}) {
+            QCOMPARE(label->textFormat(), Qt::PlainText);
+            QCOMPARE(label->text(), text);
+        }
+        kit::InfoBar *bar = kit::InfoBar::success(text, text, &host);
+        for (QLabel *label : bar->findChildren<QLabel *>())
+            QCOMPARE(label->textFormat(), Qt::PlainText);
+        QCOMPARE(bar->content(), text);
     }
 
     void nestedRecordersRestoreTheOuterOne()
