@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <random>
@@ -308,6 +309,19 @@ void TestTranslateDecoding::kernelsAgree()
             for (size_t i = 0; i < a.size(); ++i)
                 QVERIFY2(std::fabs(a[i] - b[i]) < 1e-4f * (1 + std::fabs(a[i])), qPrintable(QString::number(i)));
         }
+    }
+    // Lengths around the vector widths; logits far below the largest (a banned token) underflow to zero.
+    std::uniform_real_distribution<float> logit(-120.f, 5.f);
+    for (int n : {1, 7, 8, 23, 100}) {
+        std::vector<float> x(static_cast<size_t>(n));
+        for (auto &v : x) v = logit(rng);
+        const float mx = *std::max_element(x.begin(), x.end());
+        double expected = 0;
+        for (float v : x)
+            expected += std::exp(double(v) - mx);
+        for (const auto *table : {&kernels::scalarTable(), fast})
+            QVERIFY2(std::fabs(table->expSum(x.data(), n, mx) - expected) < 1e-6 * expected,
+                     qPrintable(QStringLiteral("%1 n=%2").arg(QLatin1String(table->name)).arg(n)));
     }
 }
 

@@ -1,5 +1,6 @@
 #include "kernels.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
@@ -39,11 +40,23 @@ void gemmF32Scalar(const float *x, int m, int k, const float *w, const float *bi
     }
 }
 
+float expSumScalar(const float *x, int n, float shift)
+{
+    float sum = 0.f;
+    for (int i = 0; i < n; ++i) {
+        const float v = x[i] - shift;
+        // The slow underflow path of exp costs more than the whole sum; such terms are lost in it anyway.
+        if (v > kExpSumFloor)
+            sum += std::exp(v);
+    }
+    return sum;
+}
+
 } // namespace
 
 const Table &scalarTable()
 {
-    static const Table table{"scalar", gemmInt8Scalar, gemmF32Scalar};
+    static const Table table{"scalar", gemmInt8Scalar, gemmF32Scalar, expSumScalar};
     return table;
 }
 

@@ -10,12 +10,16 @@ using GemmInt8 = void (*)(const float *x, int m, int k, const int8_t *w, const f
                           const float *bias, float *y, int n, int n0, int n1);
 using GemmF32 = void (*)(const float *x, int m, int k, const float *w, const float *bias, float *y, int n,
                          int n0, int n1);
+// Sum of exp(x[i] - shift) over n values; terms below float's normal range count as zero.
+inline constexpr float kExpSumFloor = -87.f;
+using ExpSum = float (*)(const float *x, int n, float shift);
 
 struct Table
 {
     const char *name;
     GemmInt8 gemmInt8;
     GemmF32 gemmF32;
+    ExpSum expSum;
 };
 
 const Table &scalarTable();

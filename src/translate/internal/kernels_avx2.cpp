@@ -42,7 +42,7 @@ inline void block(const W *w, const float *x, int k, float out[R][C])
         // The hardware prefetcher alone leaves the weight stream waiting on memory.
         if (((t * sizeof(W)) & 63) == 0)
             for (int r = 0; r < R; ++r)
-                _mm_prefetch(reinterpret_cast<const char *>(w + int64_t(r) * k + t) + kPrefetchBytes, _MM_HINT_T0);
+                _mm_prefetch(reinterpret_cast<const char *>(w + int64_t(r) * k + t) + kPrefetchBytes, _MM_HINT_NTA);
         for (int r = 0; r < R; ++r)
             wv[r] = load8(w + int64_t(r) * k + t);
         for (int c = 0; c < C; ++c) {
@@ -99,6 +99,51 @@ void gemm(const float *x, int m, int k, const W *w, const float *rowScale, const
     }
 }
 
+// exp on eight lanes: x = n ln2 + r with |r| <= ln2/2, a degree-6 polynomial for exp(r), 2^n from the
+// exponent bits. About one ulp from the library's expf.
+inline __m256 exp8(__m256 x)
+{
+    x = _mm256_min_ps(_mm256_max_ps(x, _mm256_set1_ps(kExpSumFloor)), _mm256_set1_ps(88.f));
+    const __m256 n = _mm256_round_ps(_mm256_mul_ps(x, _mm256_set1_ps(1.44269504088896341f)),
+                                     _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
+    __m256 r = _mm256_fnmadd_ps(n, _mm256_set1_ps(0.693359375f), x);
+    r = _mm256_fnmadd_ps(n, _mm256_set1_ps(-2.12194440e-4f), r);
+    __m256 p = _mm256_set1_ps(1.9875691500e-4f);
+    p = _mm256_fmadd_ps(p, r, _mm256_set1_ps(1.3981999507e-3f));
+    p = _mm256_fmadd_ps(p, r, _mm256_set1_ps(8.3334519073e-3f));
+    p = _mm256_fmadd_ps(p, r, _mm256_set1_ps(4.1665795894e-2f));
+    p = _mm256_fmadd_ps(p, r, _mm256_set1_ps(1.6666665459e-1f));
+    p = _mm256_fmadd_ps(p, r, _mm256_set1_ps(5.0000001201e-1f));
+    p = _mm256_fmadd_ps(p, _mm256_mul_ps(r, r), _mm256_add_ps(r, _mm256_set1_ps(1.f)));
+    const __m256i e = _mm256_slli_epi32(_mm256_add_epi32(_mm256_cvtps_epi32(n), _mm256_set1_epi32(127)), 23);
+    return _mm256_mul_ps(p, _mm256_castsi256_ps(e));
+}
+
+float expSumAvx2(const float *x, int n, float shift)
+{
+    const __m256 s = _mm256_set1_ps(shift), floor = _mm256_set1_ps(kExpSumFloor);
+    __m256 acc0 = _mm256_setzero_ps(), acc1 = _mm256_setzero_ps();
+    int i = 0;
+    for (; i + 16 <= n; i += 16) {
+        const __m256 v0 = _mm256_sub_ps(_mm256_loadu_ps(x + i), s), v1 = _mm256_sub_ps(_mm256_loadu_ps(x + i + 8), s);
+        acc0 = _mm256_add_ps(acc0, _mm256_and_ps(exp8(v0), _mm256_cmp_ps(v0, floor, _CMP_GT_OQ)));
+        acc1 = _mm256_add_ps(acc1, _mm256_and_ps(exp8(v1), _mm256_cmp_ps(v1, floor, _CMP_GT_OQ)));
+    }
+    for (; i + 8 <= n; i += 8) {
+        const __m256 v = _mm256_sub_ps(_mm256_loadu_ps(x + i), s);
+        acc0 = _mm256_add_ps(acc0, _mm256_and_ps(exp8(v), _mm256_cmp_ps(v, floor, _CMP_GT_OQ)));
+    }
+    float sum = hsum(_mm256_add_ps(acc0, acc1));
+    if (i < n) {
+        alignas(32) float tail[8];
+        for (int t = 0; t < 8; ++t)
+            tail[t] = i + t < n ? x[i + t] - shift : kExpSumFloor;
+        const __m256 v = _mm256_load_ps(tail);
+        sum += hsum(_mm256_and_ps(exp8(v), _mm256_cmp_ps(v, floor, _CMP_GT_OQ)));
+    }
+    return sum;
+}
+
 void gemmInt8Avx2(const float *x, int m, int k, const int8_t *w, const float *rowScale, const float *bias,
                   float *y, int n, int n0, int n1)
 {
@@ -115,7 +160,7 @@ void gemmF32Avx2(const float *x, int m, int k, const float *w, const float *bias
 
 const Table &avx2TableUnchecked()
 {
-    static const Table table{"avx2", gemmInt8Avx2, gemmF32Avx2};
+    static const Table table{"avx2", gemmInt8Avx2, gemmF32Avx2, expSumAvx2};
     return table;
 }
 

@@ -100,39 +100,54 @@ void softmax(float *x, int n)
         x[i] *= inv;
 }
 
-void logSoftmaxRows(float *x, int rows, int n, ThreadPool &pool)
+void linearLogSoftmax(const Linear &l, const float *x, int m, float *y, ThreadPool &pool)
 {
-    const int parts = std::max(1, std::min(pool.size(), n / 4096));
-    const int block = (n + parts - 1) / parts;
-    std::vector<float> partMax(size_t(rows) * parts), partSum(size_t(rows) * parts);
-    pool.parallelFor(rows * parts, 1, [&](int begin, int end) {
-        for (int task = begin; task < end; ++task) {
-            float *row = x + size_t(task / parts) * n;
-            const int c0 = (task % parts) * block, c1 = std::min(n, c0 + block);
-            const float mx = *std::max_element(row + c0, row + c1);
-            float sum = 0.f;
-            for (int c = c0; c < c1; ++c)
-                sum += std::exp(row[c] - mx);
-            partMax[size_t(task)] = mx;
-            partSum[size_t(task)] = sum;
+    const Matrix &w = *l.weight;
+    const auto &k = kernels::active();
+    const float *bias = l.bias.empty() ? nullptr : l.bias.data();
+    const int n = w.rows;
+    // Blocks of about 256 KB of weights; a few per thread, so that late threads take fewer.
+    const int blocks = std::clamp(int((int64_t(n) * w.cols) >> 18), 1, n);
+    const int rowsPerBlock = (n + blocks - 1) / blocks;
+    std::vector<float> partMax(size_t(m) * blocks), partSum(size_t(m) * blocks);
+    auto blockRows = [&](int b) { return std::pair{b * rowsPerBlock, std::min(n, (b + 1) * rowsPerBlock)}; };
+    pool.parallelFor(blocks, 1, [&](int b0, int b1) {
+        for (int b = b0; b < b1; ++b) {
+            const auto [n0, n1] = blockRows(b);
+            if (n0 >= n1) {
+                for (int i = 0; i < m; ++i) {
+                    partMax[size_t(i) * blocks + b] = -INFINITY;
+                    partSum[size_t(i) * blocks + b] = 0.f;
+                }
+                continue;
+            }
+            if (w.quantized())
+                k.gemmInt8(x, m, w.cols, w.quantizedData(), w.rowScale.data(), bias, y, n, n0, n1);
+            else
+                k.gemmF32(x, m, w.cols, w.f.data(), bias, y, n, n0, n1);
+            for (int i = 0; i < m; ++i) {
+                const float *row = y + size_t(i) * n;
+                const float mx = *std::max_element(row + n0, row + n1);
+                partMax[size_t(i) * blocks + b] = mx;
+                partSum[size_t(i) * blocks + b] = k.expSum(row + n0, n1 - n0, mx);
+            }
         }
     });
-    std::vector<float> shift(static_cast<size_t>(rows));
-    for (int r = 0; r < rows; ++r) {
-        const float *pm = partMax.data() + size_t(r) * parts, *ps = partSum.data() + size_t(r) * parts;
-        const float mx = *std::max_element(pm, pm + parts);
+    std::vector<float> shift(static_cast<size_t>(m));
+    for (int i = 0; i < m; ++i) {
+        const float *pm = partMax.data() + size_t(i) * blocks, *ps = partSum.data() + size_t(i) * blocks;
+        const float mx = *std::max_element(pm, pm + blocks);
         double sum = 0.0;
-        for (int p = 0; p < parts; ++p)
-            sum += double(ps[p]) * std::exp(double(pm[p] - mx));
-        shift[size_t(r)] = mx + float(std::log(sum));
+        for (int b = 0; b < blocks; ++b)
+            sum += double(ps[b]) * std::exp(double(pm[b] - mx));
+        shift[size_t(i)] = mx + float(std::log(sum));
     }
-    pool.parallelFor(rows * parts, 1, [&](int begin, int end) {
-        for (int task = begin; task < end; ++task) {
-            float *row = x + size_t(task / parts) * n;
-            const float s = shift[size_t(task / parts)];
-            const int c0 = (task % parts) * block, c1 = std::min(n, c0 + block);
-            for (int c = c0; c < c1; ++c)
-                row[c] -= s;
+    pool.parallelFor(blocks, 1, [&](int b0, int b1) {
+        const int n0 = blockRows(b0).first, n1 = blockRows(b1 - 1).second;
+        for (int i = 0; i < m; ++i) {
+            float *row = y + size_t(i) * n;
+            for (int c = n0; c < n1; ++c)
+                row[c] -= shift[size_t(i)];
         }
     });
 }

@@ -16,8 +16,9 @@ void layerNorm(const LayerNorm &n, const float *x, int m, int d, float eps, floa
 void activate(Activation a, float *x, size_t n);
 void add(float *x, const float *y, size_t n);
 void softmax(float *x, int n);
-// In place over `rows` rows of n, each row split in column blocks over the pool.
-void logSoftmaxRows(float *x, int rows, int n, ThreadPool &pool);
+// y [m, out] = log_softmax(x W^T + b) per row: each block of output rows also sums its exponentials
+// while its logits are still in cache.
+void linearLogSoftmax(const Linear &l, const float *x, int m, float *y, ThreadPool &pool);
 
 // One head of attention for one query: out[dh] = softmax(q . K^T / sqrt(dh)) V over `len` keys,
 // each key/value row `stride` floats apart. The weights are left in `probs`.

@@ -201,8 +201,7 @@ void TransformerDecoding::step(const std::vector<int> &ids, int position, std::v
         ops::layerNorm(dec.finalNorm, x.data(), n, d, m_model.layerNormEpsilon, x.data());
     const int vocab = vocabularySize();
     logProbs.resize(size_t(n) * vocab);
-    ops::linear(m_model.projection, x.data(), n, logProbs.data(), m_pool);
-    ops::logSoftmaxRows(logProbs.data(), n, vocab, m_pool);
+    ops::linearLogSoftmax(m_model.projection, x.data(), n, logProbs.data(), m_pool);
 }
 
 void TransformerDecoding::select(const std::vector<int> &rows)
