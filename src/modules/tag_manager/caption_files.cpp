@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStringDecoder>
 #include <QTemporaryFile>
 
 #ifdef Q_OS_WIN
@@ -14,7 +15,6 @@
 #include <cstdio>
 #include <cstring>
 #endif
-#include <QStringDecoder>
 
 namespace {
 
