@@ -8,18 +8,39 @@
 
 namespace translate::ops {
 
-void linear(const Linear &l, const float *x, int m, float *y, ThreadPool &pool)
+void linearRows(const Linear &l, const float *x, int m, float *y, int n0, int n1)
 {
     const Matrix &w = *l.weight;
     const auto &k = kernels::active();
     const float *bias = l.bias.empty() ? nullptr : l.bias.data();
-    // About 32k multiply-adds per chunk at least: smaller ones cost more to hand out than to run.
-    const int grain = std::max(1, 32768 / std::max(m * w.cols, 1));
-    pool.parallelFor(w.rows, grain, [&](int n0, int n1) {
-        if (w.quantized())
-            k.gemmInt8(x, m, w.cols, w.quantizedData(), w.rowScale.data(), bias, y, w.rows, n0, n1);
-        else
-            k.gemmF32(x, m, w.cols, w.f.data(), bias, y, w.rows, n0, n1);
+    if (w.quantized())
+        k.gemmInt8(x, m, w.cols, w.quantizedData(), w.rowScale.data(), bias, y, w.rows, n0, n1);
+    else
+        k.gemmF32(x, m, w.cols, w.f.data(), bias, y, w.rows, n0, n1);
+}
+
+namespace {
+
+// About 32k multiply-adds per chunk at least: smaller ones cost more to hand out than to run.
+int linearGrain(const Linear &l, int m)
+{
+    return std::max(1, 32768 / std::max(m * l.weight->cols, 1));
+}
+
+} // namespace
+
+void linear(const Linear &l, const float *x, int m, float *y, ThreadPool &pool)
+{
+    pool.parallelFor(l.weight->rows, linearGrain(l, m), [&](int n0, int n1) { linearRows(l, x, m, y, n0, n1); });
+}
+
+void linearActivate(const Linear &l, Activation a, const float *x, int m, float *y, ThreadPool &pool)
+{
+    const int n = l.weight->rows;
+    pool.parallelFor(n, linearGrain(l, m), [&](int n0, int n1) {
+        linearRows(l, x, m, y, n0, n1);
+        for (int i = 0; i < m; ++i)
+            activate(a, y + size_t(i) * n + n0, size_t(n1 - n0));
     });
 }
 
@@ -104,7 +125,6 @@ void linearLogSoftmax(const Linear &l, const float *x, int m, float *y, ThreadPo
 {
     const Matrix &w = *l.weight;
     const auto &k = kernels::active();
-    const float *bias = l.bias.empty() ? nullptr : l.bias.data();
     const int n = w.rows;
     // Blocks of about 256 KB of weights; a few per thread, so that late threads take fewer.
     const int blocks = std::clamp(int((int64_t(n) * w.cols) >> 18), 1, n);
@@ -121,10 +141,7 @@ void linearLogSoftmax(const Linear &l, const float *x, int m, float *y, ThreadPo
                 }
                 continue;
             }
-            if (w.quantized())
-                k.gemmInt8(x, m, w.cols, w.quantizedData(), w.rowScale.data(), bias, y, n, n0, n1);
-            else
-                k.gemmF32(x, m, w.cols, w.f.data(), bias, y, n, n0, n1);
+            linearRows(l, x, m, y, n0, n1);
             for (int i = 0; i < m; ++i) {
                 const float *row = y + size_t(i) * n;
                 const float mx = *std::max_element(row + n0, row + n1);

@@ -12,6 +12,10 @@ namespace ops {
 
 // y [m, out] = x [m, in] W^T + b, split over the pool by output rows.
 void linear(const Linear &l, const float *x, int m, float *y, ThreadPool &pool);
+// Output rows [n0, n1) of the same product on the calling thread; y keeps its full row stride `out`.
+void linearRows(const Linear &l, const float *x, int m, float *y, int n0, int n1);
+// activate(x W^T + b), each block activated by the thread that computed it.
+void linearActivate(const Linear &l, Activation a, const float *x, int m, float *y, ThreadPool &pool);
 void layerNorm(const LayerNorm &n, const float *x, int m, int d, float eps, float *y);
 void activate(Activation a, float *x, size_t n);
 void add(float *x, const float *y, size_t n);

@@ -17,6 +17,17 @@ int attentionGrain(int keys, int headWidth)
     return std::max(1, 2048 / std::max(keys * headWidth, 1));
 }
 
+// Room for one more step of d values; capacity grows by many steps at a time, since the caches of
+// all rows grow at every step.
+float *appendStep(std::vector<float> &cache, int d)
+{
+    const size_t size = cache.size() + size_t(d);
+    if (cache.capacity() < size)
+        cache.reserve(std::max(2 * cache.capacity(), size + 31 * size_t(d)));
+    cache.resize(size);
+    return cache.data() + size - size_t(d);
+}
+
 } // namespace
 
 void TransformerDecoding::embed(const TransformerStack &stack, const std::vector<int> &ids,
@@ -52,16 +63,17 @@ void TransformerDecoding::residual(const LayerNorm &norm, bool preNorm, float *x
 void TransformerDecoding::feedForward(const TransformerLayer &layer, const TransformerStack &stack, float *x, int m)
 {
     const int d = m_model.dModel;
-    std::vector<float> in(size_t(m) * d), hidden(size_t(m) * layer.ffnIn.out()), out(size_t(m) * d);
+    m_ffnIn.resize(size_t(m) * d);
+    m_hidden.resize(size_t(m) * layer.ffnIn.out());
+    m_ffnOut.resize(size_t(m) * d);
     const float *src = x;
     if (stack.preNorm) {
-        ops::layerNorm(layer.ffnNorm, x, m, d, m_model.layerNormEpsilon, in.data());
-        src = in.data();
+        ops::layerNorm(layer.ffnNorm, x, m, d, m_model.layerNormEpsilon, m_ffnIn.data());
+        src = m_ffnIn.data();
     }
-    ops::linear(layer.ffnIn, src, m, hidden.data(), m_pool);
-    ops::activate(stack.activation, hidden.data(), hidden.size());
-    ops::linear(layer.ffnOut, hidden.data(), m, out.data(), m_pool);
-    residual(layer.ffnNorm, stack.preNorm, x, out.data(), m);
+    ops::linearActivate(layer.ffnIn, stack.activation, src, m, m_hidden.data(), m_pool);
+    ops::linear(layer.ffnOut, m_hidden.data(), m, m_ffnOut.data(), m_pool);
+    residual(layer.ffnNorm, stack.preNorm, x, m_ffnOut.data(), m);
 }
 
 TransformerDecoding::TransformerDecoding(const TransformerModel &model, ThreadPool &pool,
@@ -126,62 +138,72 @@ void TransformerDecoding::step(const std::vector<int> &ids, int position, std::v
     const auto &dec = m_model.decoder;
     const int d = m_model.dModel, n = int(ids.size()), heads = dec.heads, dh = d / heads;
     Q_ASSERT(n == int(m_rowSentence.size()));
-    std::vector<float> x(size_t(n) * d), in(size_t(n) * d), qkv(size_t(n) * 3 * d), ctx(size_t(n) * d),
-        out(size_t(n) * d);
-    embed(dec, ids, std::vector<int>(size_t(n), position), position == 0 && m_model.startFromZeroEmbedding, x.data());
-    const int steps = position + 1;
+    m_x.resize(size_t(n) * d);
+    m_in.resize(size_t(n) * d);
+    m_qkv.resize(size_t(n) * 3 * d);
+    m_ctx.resize(size_t(n) * d);
+    m_out.resize(size_t(n) * d);
+    float *x = m_x.data(), *qkv = m_qkv.data(), *ctx = m_ctx.data();
+    embed(dec, ids, std::vector<int>(size_t(n), position), position == 0 && m_model.startFromZeroEmbedding, x);
     if (attention)
         attention->assign(size_t(n), {});
 
     for (size_t li = 0; li < dec.layers.size(); ++li) {
         const auto &layer = dec.layers[li];
-        const float *src = x.data();
+        const float *src = x;
         if (dec.preNorm) {
-            ops::layerNorm(layer.selfNorm, x.data(), n, d, m_model.layerNormEpsilon, in.data());
-            src = in.data();
+            ops::layerNorm(layer.selfNorm, x, n, d, m_model.layerNormEpsilon, m_in.data());
+            src = m_in.data();
         }
-        ops::linear(layer.selfQkv, src, n, qkv.data(), m_pool);
         auto &cacheK = m_selfK[li];
         auto &cacheV = m_selfV[li];
+        std::vector<float *> newK(static_cast<size_t>(n)), newV(static_cast<size_t>(n));
         for (int r = 0; r < n; ++r) {
-            const float *row = qkv.data() + size_t(r) * 3 * d;
-            cacheK[size_t(r)].insert(cacheK[size_t(r)].end(), row + d, row + 2 * d);
-            cacheV[size_t(r)].insert(cacheV[size_t(r)].end(), row + 2 * d, row + 3 * d);
+            newK[size_t(r)] = appendStep(cacheK[size_t(r)], d);
+            newV[size_t(r)] = appendStep(cacheV[size_t(r)], d);
         }
-        m_pool.parallelFor(n * heads, attentionGrain(steps, dh), [&](int begin, int end) {
+        const int steps = int(cacheK.front().size() / size_t(d));
+        // One task per head: its query, key and value rows of the fused product, then its attention,
+        // with no wait for the other heads in between.
+        m_pool.parallelFor(heads, 1, [&](int h0, int h1) {
             std::vector<float> probs(static_cast<size_t>(steps));
-            for (int task = begin; task < end; ++task) {
-                const int r = task / heads, h = task % heads;
-                ops::attendOne(qkv.data() + size_t(r) * 3 * d + h * dh, cacheK[size_t(r)].data() + h * dh,
-                               cacheV[size_t(r)].data() + h * dh, steps, d, dh, probs.data(),
-                               ctx.data() + size_t(r) * d + h * dh);
+            for (int h = h0; h < h1; ++h) {
+                for (int part = 0; part < 3; ++part)
+                    ops::linearRows(layer.selfQkv, src, n, qkv, part * d + h * dh, part * d + (h + 1) * dh);
+                for (int r = 0; r < n; ++r) {
+                    const float *row = qkv + size_t(r) * 3 * d;
+                    std::copy_n(row + d + h * dh, dh, newK[size_t(r)] + h * dh);
+                    std::copy_n(row + 2 * d + h * dh, dh, newV[size_t(r)] + h * dh);
+                    ops::attendOne(row + h * dh, cacheK[size_t(r)].data() + h * dh, cacheV[size_t(r)].data() + h * dh,
+                                   steps, d, dh, probs.data(), ctx + size_t(r) * d + h * dh);
+                }
             }
         });
-        ops::linear(layer.selfOut, ctx.data(), n, out.data(), m_pool);
-        residual(layer.selfNorm, dec.preNorm, x.data(), out.data(), n);
+        ops::linear(layer.selfOut, ctx, n, m_out.data(), m_pool);
+        residual(layer.selfNorm, dec.preNorm, x, m_out.data(), n);
 
-        src = x.data();
+        src = x;
         if (dec.preNorm) {
-            ops::layerNorm(layer.crossNorm, x.data(), n, d, m_model.layerNormEpsilon, in.data());
-            src = in.data();
+            ops::layerNorm(layer.crossNorm, x, n, d, m_model.layerNormEpsilon, m_in.data());
+            src = m_in.data();
         }
-        ops::linear(layer.crossQ, src, n, qkv.data(), m_pool);
         const bool align = attention && int(li) == m_model.alignmentLayer;
         const int alignHeads = m_model.alignmentHeads;
         std::vector<std::vector<float>> headProbs(align ? size_t(n) * alignHeads : 0);
         const auto &kv = m_memoryKv[li];
-        const int meanSource = int(kv.size() / (2 * size_t(d)) / m_sourceLength.size());
-        m_pool.parallelFor(n * heads, attentionGrain(meanSource, dh), [&](int begin, int end) {
+        m_pool.parallelFor(heads, 1, [&](int h0, int h1) {
             std::vector<float> probs;
-            for (int task = begin; task < end; ++task) {
-                const int r = task / heads, h = task % heads, s = m_rowSentence[size_t(r)];
-                const int len = m_sourceLength[size_t(s)];
-                const float *base = kv.data() + size_t(m_sourceOffset[size_t(s)]) * 2 * d;
-                probs.resize(size_t(len));
-                ops::attendOne(qkv.data() + size_t(r) * d + h * dh, base + h * dh, base + d + h * dh, len, 2 * d, dh,
-                               probs.data(), ctx.data() + size_t(r) * d + h * dh);
-                if (align && h < alignHeads)
-                    headProbs[size_t(r) * alignHeads + h] = probs;
+            for (int h = h0; h < h1; ++h) {
+                ops::linearRows(layer.crossQ, src, n, qkv, h * dh, (h + 1) * dh);
+                for (int r = 0; r < n; ++r) {
+                    const int s = m_rowSentence[size_t(r)], len = m_sourceLength[size_t(s)];
+                    const float *base = kv.data() + size_t(m_sourceOffset[size_t(s)]) * 2 * d;
+                    probs.resize(size_t(len));
+                    ops::attendOne(qkv + size_t(r) * d + h * dh, base + h * dh, base + d + h * dh, len, 2 * d, dh,
+                                   probs.data(), ctx + size_t(r) * d + h * dh);
+                    if (align && h < alignHeads)
+                        headProbs[size_t(r) * alignHeads + h] = probs;
+                }
             }
         });
         if (align)
@@ -193,15 +215,14 @@ void TransformerDecoding::step(const std::vector<int> &ids, int position, std::v
                 for (auto &v : a)
                     v /= float(alignHeads);
             }
-        ops::linear(layer.crossOut, ctx.data(), n, out.data(), m_pool);
-        residual(layer.crossNorm, dec.preNorm, x.data(), out.data(), n);
-        feedForward(layer, dec, x.data(), n);
+        ops::linear(layer.crossOut, ctx, n, m_out.data(), m_pool);
+        residual(layer.crossNorm, dec.preNorm, x, m_out.data(), n);
+        feedForward(layer, dec, x, n);
     }
     if (dec.finalNorm.present())
-        ops::layerNorm(dec.finalNorm, x.data(), n, d, m_model.layerNormEpsilon, x.data());
-    const int vocab = vocabularySize();
-    logProbs.resize(size_t(n) * vocab);
-    ops::linearLogSoftmax(m_model.projection, x.data(), n, logProbs.data(), m_pool);
+        ops::layerNorm(dec.finalNorm, x, n, d, m_model.layerNormEpsilon, x);
+    logProbs.resize(size_t(n) * vocabularySize());
+    ops::linearLogSoftmax(m_model.projection, x, n, logProbs.data(), m_pool);
 }
 
 void TransformerDecoding::select(const std::vector<int> &rows)

@@ -35,6 +35,8 @@ private:
     std::vector<int> m_rowSentence;
     std::vector<std::vector<std::vector<float>>> m_selfK; // [layer][row] -> [steps, d]
     std::vector<std::vector<std::vector<float>>> m_selfV;
+    // Scratch of one step or layer, kept so that a step allocates nothing.
+    std::vector<float> m_x, m_in, m_qkv, m_ctx, m_out, m_ffnIn, m_hidden, m_ffnOut;
 };
 
 } // namespace translate
