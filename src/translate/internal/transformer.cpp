@@ -17,18 +17,32 @@ int attentionGrain(int keys, int headWidth)
     return std::max(1, 2048 / std::max(keys * headWidth, 1));
 }
 
-// Room for one more step of d values; capacity grows by many steps at a time, since the caches of
-// all rows grow at every step.
-float *appendStep(std::vector<float> &cache, int d)
+} // namespace
+
+TransformerDecoding::StepCache &TransformerDecoding::StepCache::operator=(const StepCache &other)
 {
-    const size_t size = cache.size() + size_t(d);
-    if (cache.capacity() < size)
-        cache.reserve(std::max(2 * cache.capacity(), size + 31 * size_t(d)));
-    cache.resize(size);
-    return cache.data() + size - size_t(d);
+    if (this != &other) {
+        m_data.reset(new float[other.m_capacity]);
+        std::copy_n(other.m_data.get(), other.m_size, m_data.get());
+        m_size = other.m_size;
+        m_capacity = other.m_capacity;
+    }
+    return *this;
 }
 
-} // namespace
+float *TransformerDecoding::StepCache::append(size_t count)
+{
+    if (m_size + count > m_capacity) {
+        // Many steps at a time: the caches of all rows grow at every step.
+        const size_t capacity = std::max(2 * m_capacity, m_size + 32 * count);
+        std::unique_ptr<float[]> grown(new float[capacity]);
+        std::copy_n(m_data.get(), m_size, grown.get());
+        m_data = std::move(grown);
+        m_capacity = capacity;
+    }
+    m_size += count;
+    return m_data.get() + m_size - count;
+}
 
 void TransformerDecoding::embed(const TransformerStack &stack, const std::vector<int> &ids,
                                 const std::vector<int> &positions, bool zeroTokens, float *x) const
@@ -128,7 +142,7 @@ TransformerDecoding::TransformerDecoding(const TransformerModel &model, ThreadPo
     }
     for (size_t s = 0; s < sources.size(); ++s)
         m_rowSentence.push_back(int(s));
-    m_selfK.assign(model.decoder.layers.size(), std::vector<std::vector<float>>(sources.size()));
+    m_selfK.assign(model.decoder.layers.size(), std::vector<StepCache>(sources.size()));
     m_selfV = m_selfK;
 }
 
@@ -159,8 +173,8 @@ void TransformerDecoding::step(const std::vector<int> &ids, int position, std::v
         auto &cacheV = m_selfV[li];
         std::vector<float *> newK(static_cast<size_t>(n)), newV(static_cast<size_t>(n));
         for (int r = 0; r < n; ++r) {
-            newK[size_t(r)] = appendStep(cacheK[size_t(r)], d);
-            newV[size_t(r)] = appendStep(cacheV[size_t(r)], d);
+            newK[size_t(r)] = cacheK[size_t(r)].append(size_t(d));
+            newV[size_t(r)] = cacheV[size_t(r)].append(size_t(d));
         }
         const int steps = int(cacheK.front().size() / size_t(d));
         // One task per head: its query, key and value rows of the fused product, then its attention,
@@ -236,7 +250,7 @@ void TransformerDecoding::select(const std::vector<int> &rows)
     // A row's cache is copied for all but its last use, which takes it over.
     for (auto *cache : {&m_selfK, &m_selfV})
         for (auto &perRow : *cache) {
-            std::vector<std::vector<float>> kept(rows.size());
+            std::vector<StepCache> kept(rows.size());
             for (size_t i = 0; i < rows.size(); ++i) {
                 auto &from = perRow[size_t(rows[i])];
                 kept[i] = lastUse[size_t(rows[i])] == int(i) ? std::move(from) : from;

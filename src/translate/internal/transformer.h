@@ -3,6 +3,7 @@
 #include "beam_search.h"
 #include "transformer_model.h"
 
+#include <memory>
 #include <vector>
 
 namespace translate {
@@ -33,8 +34,27 @@ private:
     std::vector<int> m_sourceLength;
     std::vector<std::vector<float>> m_memoryKv; // per decoder layer: [source rows, 2d]
     std::vector<int> m_rowSentence;
-    std::vector<std::vector<std::vector<float>>> m_selfK; // [layer][row] -> [steps, d]
-    std::vector<std::vector<std::vector<float>>> m_selfV;
+    // Keys or values of one row, [steps, d]. Room is reserved many steps at a time and left unwritten,
+    // so that its pages are first touched by the attention tasks in parallel rather than by one thread.
+    class StepCache
+    {
+    public:
+        StepCache() = default;
+        StepCache(const StepCache &other) { *this = other; }
+        StepCache(StepCache &&) = default;
+        StepCache &operator=(const StepCache &other);
+        StepCache &operator=(StepCache &&) = default;
+        const float *data() const { return m_data.get(); }
+        size_t size() const { return m_size; }
+        float *append(size_t count); // room for count more values, not yet written
+    private:
+        std::unique_ptr<float[]> m_data;
+        size_t m_size = 0;
+        size_t m_capacity = 0;
+    };
+
+    std::vector<std::vector<StepCache>> m_selfK; // [layer][row]
+    std::vector<std::vector<StepCache>> m_selfV;
     // Scratch of one step or layer, kept so that a step allocates nothing.
     std::vector<float> m_x, m_in, m_qkv, m_ctx, m_out, m_ffnIn, m_hidden, m_ffnOut;
 };
