@@ -14,6 +14,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <random>
@@ -25,6 +26,7 @@ namespace {
 constexpr int kSentences = 8;
 constexpr int kSourceTokens = 25;
 constexpr int kOutputTokens = 30;
+constexpr int kStepRounds = 7;
 
 long peakKilobytes()
 {
@@ -77,6 +79,15 @@ double streamMs(const std::vector<std::pair<const char *, size_t>> &buffers, Thr
     return double(t.nsecsElapsed()) / 1e6 / repeats;
 }
 
+// Decoder steps alternating with the weight stream: the machine may be shared, so each round compares
+// the two under the same load, and the round with the median ratio is reported.
+struct StepAndStream
+{
+    double stepMs = 0;
+    double streamMs = 0;
+};
+
+// Steps 15 to 34 of a beam-4 decoding of `source`.
 double stepMs(const TransformerModel &m, ThreadPool &pool, const std::vector<int> &source, int repeats)
 {
     TransformerDecoding decoding(m, pool, {source});
@@ -96,6 +107,19 @@ double stepMs(const TransformerModel &m, ThreadPool &pool, const std::vector<int
     return double(t.nsecsElapsed()) / 1e6 / repeats;
 }
 
+StepAndStream stepAgainstStream(const TransformerModel &m, ThreadPool &pool, const std::vector<int> &source)
+{
+    constexpr int kRepeats = 20;
+    const auto buffers = stepWeights(m);
+    std::vector<StepAndStream> rounds;
+    for (int r = 0; r < kStepRounds; ++r)
+        rounds.push_back({stepMs(m, pool, source, kRepeats), streamMs(buffers, pool, kRepeats)});
+    std::sort(rounds.begin(), rounds.end(), [](const StepAndStream &a, const StepAndStream &b) {
+        return a.stepMs / a.streamMs < b.stepMs / b.streamMs;
+    });
+    return rounds[rounds.size() / 2];
+}
+
 int measure(const QString &folder)
 {
     const long before = peakKilobytes();
@@ -113,7 +137,6 @@ int measure(const QString &folder)
         }
     DecodeOptions options;
     options.maxLength = kOutputTokens;
-    const auto buffers = stepWeights(*model);
 
     std::printf("kernels: %s; weights %.1f MB int8, one decoder step reads %.1f MB\n", kernels::active().name,
                 model->weightBytes() / 1e6, model->decoderStepBytes() / 1e6);
@@ -130,12 +153,11 @@ int measure(const QString &folder)
         t.restart();
         translator.translate(sentences, options);
         const double batched = double(t.nsecsElapsed()) / 1e6 / kSentences;
-        const double step = stepMs(*model, pool, ids[0], 20);
-        const double stream = streamMs(buffers, pool, 20);
+        const auto [step, stream] = stepAgainstStream(*model, pool, ids[0]);
         std::printf("%d thread(s): %.1f ms per sentence one at a time (%.1f output tokens), %.1f ms batched by %d; "
-                    "decoder step (beam 4) %.3f ms, streaming its weights %.3f ms, ratio %.2f\n",
+                    "decoder step (beam 4) %.3f ms, streaming its weights %.3f ms, ratio %.2f (median of %d rounds)\n",
                     threads, single, double(outputTokens) / kSentences, batched, kSentences, step, stream,
-                    step / stream);
+                    step / stream, kStepRounds);
     }
     std::printf("peak memory %.1f MB (%.1f MB before loading, %.1f MB after loading)\n", peakKilobytes() / 1024.0,
                 before / 1024.0, loaded / 1024.0);
