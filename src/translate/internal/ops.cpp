@@ -27,6 +27,20 @@ int linearGrain(const Linear &l, int m)
     return std::max(1, 32768 / std::max(m * l.weight->cols, 1));
 }
 
+// Sum of f(a[t]) in eight partial sums: the compiler may not reorder a float sum, but it vectorises these.
+template<typename F> float partialSums(const float *a, int n, F f)
+{
+    float part[8] = {};
+    int t = 0;
+    for (; t + 8 <= n; t += 8)
+        for (int l = 0; l < 8; ++l)
+            part[l] += f(a[t + l]);
+    float s = ((part[0] + part[1]) + (part[2] + part[3])) + ((part[4] + part[5]) + (part[6] + part[7]));
+    for (; t < n; ++t)
+        s += f(a[t]);
+    return s;
+}
+
 } // namespace
 
 void linear(const Linear &l, const float *x, int m, float *y, ThreadPool &pool)
@@ -49,16 +63,11 @@ void layerNorm(const LayerNorm &n, const float *x, int m, int d, float eps, floa
     for (int i = 0; i < m; ++i) {
         const float *xi = x + size_t(i) * d;
         float *yi = y + size_t(i) * d;
-        double mean = 0, var = 0;
+        const float mean = partialSums(xi, d, [](float v) { return v; }) / float(d);
+        const float var = partialSums(xi, d, [mean](float v) { return (v - mean) * (v - mean); }) / float(d);
+        const float inv = 1.f / std::sqrt(var + eps);
         for (int j = 0; j < d; ++j)
-            mean += xi[j];
-        mean /= d;
-        for (int j = 0; j < d; ++j)
-            var += (xi[j] - mean) * (xi[j] - mean);
-        var /= d;
-        const float inv = float(1.0 / std::sqrt(var + eps));
-        for (int j = 0; j < d; ++j)
-            yi[j] = float(xi[j] - mean) * inv * n.gamma[size_t(j)] + n.beta[size_t(j)];
+            yi[j] = (xi[j] - mean) * inv * n.gamma[size_t(j)] + n.beta[size_t(j)];
     }
 }
 
