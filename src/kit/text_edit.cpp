@@ -5,6 +5,7 @@
 #include "kit/internal/scroll_bar_style.h"
 #include "kit/theme_tokens.h"
 
+#include <QEvent>
 #include <QPainter>
 
 namespace kit {
@@ -14,14 +15,14 @@ constexpr int kDocumentMargin = 6;
 // Keeps the text inside the box's border and its underline.
 constexpr QMargins kViewportMargins(1, 1, 1, 2);
 
-void setUpEditor(QAbstractScrollArea *editor, QTextDocument *document)
+void setUpEditor(QTextEdit *editor)
 {
     editor->setFrameShape(QFrame::NoFrame);
     editor->setAttribute(Qt::WA_Hover);
     editor->setFont(uiFont(14));
     // The box is painted on the editor itself; the viewport only draws the text over it.
     editor->viewport()->setAutoFillBackground(false);
-    document->setDocumentMargin(kDocumentMargin);
+    editor->document()->setDocumentMargin(kDocumentMargin);
     internal::styleScrollBars(editor);
     followTheme(editor, [editor] {
         const ThemeTokens &t = tokens();
@@ -36,7 +37,7 @@ void setUpEditor(QAbstractScrollArea *editor, QTextDocument *document)
     });
 }
 
-void paintEditorBox(QAbstractScrollArea *editor)
+void paintEditorBox(QTextEdit *editor)
 {
     const ThemeTokens &t = tokens();
     const bool focused = editor->hasFocus() && editor->isEnabled();
@@ -54,28 +55,13 @@ void paintEditorBox(QAbstractScrollArea *editor)
 TextEdit::TextEdit(QWidget *parent)
     : QTextEdit(parent)
 {
-    setUpEditor(this, document());
+    setUpEditor(this);
     setViewportMargins(kViewportMargins);
 }
 
 bool TextEdit::event(QEvent *event)
 {
     const bool handled = QTextEdit::event(event);
-    if (event->type() == QEvent::Paint)
-        paintEditorBox(this);
-    return handled;
-}
-
-PlainTextEdit::PlainTextEdit(QWidget *parent)
-    : QPlainTextEdit(parent)
-{
-    setUpEditor(this, document());
-    setViewportMargins(kViewportMargins);
-}
-
-bool PlainTextEdit::event(QEvent *event)
-{
-    const bool handled = QPlainTextEdit::event(event);
     if (event->type() == QEvent::Paint)
         paintEditorBox(this);
     return handled;

@@ -12,35 +12,15 @@ class TestTextEdit : public QObject
     Q_OBJECT
 
 private slots:
-    void paletteFollowsTheme_data();
     void paletteFollowsTheme();
     void paintsItsBoxUnderTheText_data();
     void paintsItsBoxUnderTheText();
-
-private:
-    static std::unique_ptr<QAbstractScrollArea> make(const QString &kind);
 };
-
-std::unique_ptr<QAbstractScrollArea> TestTextEdit::make(const QString &kind)
-{
-    if (kind == QLatin1String("plain"))
-        return std::make_unique<kit::PlainTextEdit>();
-    return std::make_unique<kit::TextEdit>();
-}
-
-void TestTextEdit::paletteFollowsTheme_data()
-{
-    QTest::addColumn<QString>("kind");
-    QTest::newRow("TextEdit") << QStringLiteral("rich");
-    QTest::newRow("PlainTextEdit") << QStringLiteral("plain");
-}
 
 void TestTextEdit::paletteFollowsTheme()
 {
-    QFETCH(QString, kind);
-
     kit::setTheme(kit::Theme::LIGHT);
-    const auto editor = make(kind);
+    const auto editor = std::make_unique<kit::TextEdit>();
     for (const kit::Theme theme : {kit::Theme::DARK, kit::Theme::LIGHT}) {
         kit::setTheme(theme);
         const kit::ThemeTokens &t = kit::tokens(theme);
@@ -54,16 +34,13 @@ void TestTextEdit::paletteFollowsTheme()
 
 void TestTextEdit::paintsItsBoxUnderTheText_data()
 {
-    QTest::addColumn<QString>("kind");
     QTest::addColumn<kit::Theme>("theme");
-    QTest::newRow("TextEdit, light") << QStringLiteral("rich") << kit::Theme::LIGHT;
-    QTest::newRow("TextEdit, dark") << QStringLiteral("rich") << kit::Theme::DARK;
-    QTest::newRow("PlainTextEdit, dark") << QStringLiteral("plain") << kit::Theme::DARK;
+    QTest::newRow("light") << kit::Theme::LIGHT;
+    QTest::newRow("dark") << kit::Theme::DARK;
 }
 
 void TestTextEdit::paintsItsBoxUnderTheText()
 {
-    QFETCH(QString, kind);
     QFETCH(kit::Theme, theme);
 
     kit::setTheme(theme);
@@ -72,7 +49,7 @@ void TestTextEdit::paintsItsBoxUnderTheText()
     QPalette background;
     background.setColor(QPalette::Window, kit::tokens().windowBackground);
     window.setPalette(background);
-    const auto owned = make(kind);
+    const auto owned = std::make_unique<kit::TextEdit>();
     QAbstractScrollArea *editor = owned.get();
     editor->setParent(&window);
     editor->setGeometry(10, 10, 200, 120);
