@@ -159,15 +159,7 @@ AppSettings::AppSettings(QObject *parent)
     : kit::ConfigBase(parent)
 {
     const QString group = QStringLiteral("Personalization");
-    const QVariantList themes = members({kit::Theme::LIGHT, kit::Theme::DARK, kit::Theme::AUTO});
-    themeMode = new kit::OptionsConfigItem(
-        group, QStringLiteral("Theme"), QVariant::fromValue(kit::Theme::DARK),
-        std::make_shared<kit::OptionsValidator>(themes),
-        std::make_shared<kit::EnumSerializer>(kit::EnumSerializer::Members{
-            {themes[0], QStringLiteral("Light")},
-            {themes[1], QStringLiteral("Dark")},
-            {themes[2], QStringLiteral("Auto")}}),
-        true, this);
+    themeMode = kit::makeThemeModeItem(group, QStringLiteral("Theme"), kit::Theme::DARK, true, this);
     enableAcrylicBackground = new kit::ConfigItem(group, QStringLiteral("EnableAcrylicBackground"),
                                                   true, std::make_shared<kit::BoolValidator>(),
                                                   {}, false, this);

@@ -12,16 +12,8 @@ namespace kit {
 ConfigBase::ConfigBase(QObject *parent)
     : QObject(parent)
 {
-    const QVariantList themes{QVariant::fromValue(Theme::LIGHT), QVariant::fromValue(Theme::DARK),
-                              QVariant::fromValue(Theme::AUTO)};
-    auto serializer = std::make_shared<EnumSerializer>(EnumSerializer::Members{
-        {themes[0], themeName(Theme::LIGHT)},
-        {themes[1], themeName(Theme::DARK)},
-        {themes[2], themeName(Theme::AUTO)}});
     addItem(QStringLiteral("themeMode"),
-            new OptionsConfigItem(KIT_GROUP, QStringLiteral("ThemeMode"), themes[0],
-                                  std::make_shared<OptionsValidator>(themes), serializer, false,
-                                  this));
+            makeThemeModeItem(KIT_GROUP, QStringLiteral("ThemeMode"), Theme::LIGHT, false, this));
     addItem(QStringLiteral("themeColor"),
             new ColorConfigItem(KIT_GROUP, QStringLiteral("ThemeColor"), QColor(0x00, 0x9f, 0xaa),
                                 false, this));

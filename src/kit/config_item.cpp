@@ -50,6 +50,20 @@ OptionsConfigItem::OptionsConfigItem(QString group, QString name, const QVariant
 {
 }
 
+OptionsConfigItem *makeThemeModeItem(const QString &group, const QString &name, Theme defaultMode,
+                                     bool restart, QObject *parent)
+{
+    QVariantList options;
+    EnumSerializer::Members members;
+    for (Theme theme : {Theme::LIGHT, Theme::DARK, Theme::AUTO}) {
+        options.append(QVariant::fromValue(theme));
+        members.emplace_back(options.constLast(), themeName(theme));
+    }
+    return new OptionsConfigItem(group, name, QVariant::fromValue(defaultMode),
+                                 std::make_shared<OptionsValidator>(options),
+                                 std::make_shared<EnumSerializer>(std::move(members)), restart, parent);
+}
+
 ColorConfigItem::ColorConfigItem(QString group, QString name, const QColor &defaultColor,
                                  bool restart, QObject *parent)
     : ConfigItem(std::move(group), std::move(name), defaultColor,

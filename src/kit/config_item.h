@@ -2,6 +2,7 @@
 
 #include "kit/config_serializer.h"
 #include "kit/config_validator.h"
+#include "kit/theme.h"
 
 #include <QObject>
 #include <QVariant>
@@ -68,6 +69,10 @@ public:
 private:
     std::shared_ptr<const OptionsValidator> m_options;
 };
+
+// A theme-mode setting over light, dark and follow-system, stored "Light", "Dark" or "Auto".
+OptionsConfigItem *makeThemeModeItem(const QString &group, const QString &name, Theme defaultMode,
+                                     bool restart, QObject *parent);
 
 // A colour setting stored as # and eight hex digits, alpha first.
 class ColorConfigItem : public ConfigItem
