@@ -2,22 +2,16 @@
 
 #include <QFile>
 #include <QHash>
-#include <QPointer>
 #include <QRegularExpression>
 #include <QWidget>
 
 namespace kit {
 namespace {
 
-struct Registration
+// Each styled widget with the sheet applied to it last; an entry leaves with its widget.
+QHash<QWidget *, const StyleSheetBase *> &registry()
 {
-    QPointer<QWidget> widget;
-    const StyleSheetBase *source = nullptr;
-};
-
-QHash<QWidget *, Registration> &registry()
-{
-    static QHash<QWidget *, Registration> widgets;
+    static QHash<QWidget *, const StyleSheetBase *> widgets;
     return widgets;
 }
 
@@ -68,23 +62,19 @@ QString StyleSheetBase::content(Theme theme) const
 void StyleSheetBase::apply(QWidget *widget, Theme theme) const
 {
     auto &widgets = registry();
-    if (!widgets.contains(widget)) {
+    if (!widgets.contains(widget))
         QObject::connect(widget, &QObject::destroyed, widget, [widget] { registry().remove(widget); });
-    }
-    widgets.insert(widget, {widget, this});
+    widgets.insert(widget, this);
     widget->setStyleSheet(content(theme));
 }
 
 void updateStyleSheets()
 {
-    auto &widgets = registry();
-    for (auto it = widgets.begin(); it != widgets.end();) {
-        if (!it->widget) {
-            it = widgets.erase(it);
-            continue;
-        }
-        it->widget->setStyleSheet(it->source->content());
-        ++it;
+    // A copy: restyling may register or drop widgets while the loop runs.
+    const QHash<QWidget *, const StyleSheetBase *> widgets = registry();
+    for (auto it = widgets.cbegin(); it != widgets.cend(); ++it) {
+        if (registry().contains(it.key()))
+            it.key()->setStyleSheet(it.value()->content());
     }
 }
 
