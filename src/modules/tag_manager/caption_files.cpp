@@ -24,9 +24,9 @@ constexpr qint64 MAX_CAPTION_BYTES = 16 * 1024 * 1024;
 
 // Refuses paths that are not plain caption files of the loaded folder: special files,
 // oversized files and links that lead out of the folder.
-std::optional<QString> unsafe_path_reason(const QString &path)
+std::optional<QString> unsafe_path_reason(const QFileInfo &info)
 {
-    const QFileInfo info(path);
+    const QString path = info.filePath();
     if (info.isSymLink()) {
         const QString target = info.canonicalFilePath();
         const QString folder = QFileInfo(folder_state().base_folder.isEmpty()
@@ -65,11 +65,11 @@ bool has_lone_surrogate(QStringView text)
 // Replaces the file through a temporary file beside it and a rename, so a failed or
 // interrupted write leaves the old caption whole. Unlike QSaveFile it does not sync every
 // file to disk, which made saving a large folder several times slower than the writes.
-bool replace_file(const QString &path, const QByteArray &bytes, QString *error)
+bool replace_file(const QFileInfo &info, const QByteArray &bytes, QString *error)
 {
-    const QFileInfo info(path);
+    const QString path = info.filePath();
     const QString target = info.isSymLink() ? info.canonicalFilePath() : path;
-    const QFileInfo targetInfo(target);
+    const QFileInfo targetInfo = info.isSymLink() ? QFileInfo(target) : info;
     QTemporaryFile temp(targetInfo.absolutePath() + QStringLiteral("/.") + targetInfo.fileName()
                         + QStringLiteral(".XXXXXX"));
     if (!temp.open()) {
@@ -197,7 +197,7 @@ std::optional<QString> find_txt_path(const QString &image_path)
 
 ReadResult read_file_content(const QString &txt_path)
 {
-    if (const auto reason = unsafe_path_reason(txt_path))
+    if (const auto reason = unsafe_path_reason(QFileInfo(txt_path)))
         return {std::nullopt, *reason};
     QFile file(txt_path);
     if (!file.open(QIODevice::ReadOnly))
@@ -220,14 +220,15 @@ ReadResult read_file_content(const QString &txt_path)
 
 std::optional<QString> write_file_content(const QString &txt_path, const QString &content)
 {
-    if (const auto reason = unsafe_path_reason(txt_path))
+    const QFileInfo info(txt_path);
+    if (const auto reason = unsafe_path_reason(info))
         return *reason;
     if (has_lone_surrogate(content))
         return QStringLiteral("文本无法编码为 UTF-8: %1").arg(txt_path);
     const QByteArray bytes = QString(content).replace(QLatin1Char('\n'), QStringLiteral("\r\n")).toUtf8();
 
     QString error;
-    if (!replace_file(txt_path, bytes, &error))
+    if (!replace_file(info, bytes, &error))
         return error;
     return std::nullopt;
 }
