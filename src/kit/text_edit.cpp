@@ -67,4 +67,9 @@ bool TextEdit::event(QEvent *event)
     return handled;
 }
 
+QString TextEdit::text() const
+{
+    return toPlainText();
+}
+
 } // namespace kit

@@ -12,6 +12,9 @@ class TextEdit : public QTextEdit
 public:
     explicit TextEdit(QWidget *parent = nullptr);
 
+    // The editor's text, line breaks as LF. Read the text through this rather than toPlainText().
+    QString text() const;
+
 protected:
     bool event(QEvent *event) override;
 };

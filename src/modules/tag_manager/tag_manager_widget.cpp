@@ -247,7 +247,7 @@ void TagManagerWidget::_update_ui_state()
     const FolderState &state = folder_state();
     const bool hasImages = !state.all_images.isEmpty();
     const bool captionShown = state.current_txt_path.has_value();
-    const bool translation = !translated_text_area->toPlainText().isEmpty();
+    const bool translation = !translated_text_area->text().isEmpty();
     const bool selection = analysis_tree->selectionModel()->hasSelection();
     btn_analyze->setEnabled(hasImages);
     btn_translate->setEnabled(captionShown);
@@ -329,7 +329,7 @@ void TagManagerWidget::cacheShownCaption()
 {
     FolderState &state = folder_state();
     if (state.current_txt_path && state.unsaved_changes.value(*state.current_txt_path))
-        state.pending_content.insert(*state.current_txt_path, original_text_area->toPlainText());
+        state.pending_content.insert(*state.current_txt_path, original_text_area->text());
 }
 
 void TagManagerWidget::_load_image_and_tags(int index_to_load)
@@ -389,7 +389,7 @@ void TagManagerWidget::_add_tag_to_current_view(bool)
     if (tag.isEmpty())
         return;
     original_text_area->setPlainText(
-        apply_tag_modification(original_text_area->toPlainText(), tag, position_combobox->currentText()));
+        apply_tag_modification(original_text_area->text(), tag, position_combobox->currentText()));
     kit::InfoBar::info(QStringLiteral("成功"), QStringLiteral("标签 '") + tag + QStringLiteral("' 已添加到当前视图 (未保存)"),
                        window());
 }
@@ -446,7 +446,7 @@ void TagManagerWidget::_save_current_txt_file(bool)
     if (!state.current_txt_path || !state.unsaved_changes.value(*state.current_txt_path))
         return;
     const QString path = *state.current_txt_path;
-    if (const auto error = write_file_content(path, original_text_area->toPlainText())) {
+    if (const auto error = write_file_content(path, original_text_area->text())) {
         ask(QStringLiteral("保存失败"), QStringLiteral("无法保存文件：") + *error, window());
     } else {
         state.unsaved_changes.set(path, false);
@@ -474,7 +474,7 @@ void TagManagerWidget::_save_all_changes(bool)
     for (const QString &path : files_to_save) {
         QString text;
         if (path == state.current_txt_path) {
-            text = original_text_area->toPlainText();
+            text = original_text_area->text();
         } else if (const auto cached = state.pending_content.constFind(path); cached != state.pending_content.cend()) {
             text = *cached;
         } else {
