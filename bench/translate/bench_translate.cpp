@@ -91,17 +91,18 @@ struct StepAndStream
 double stepMs(const TransformerModel &m, ThreadPool &pool, const std::vector<int> &source, int repeats)
 {
     TransformerDecoding decoding(m, pool, {source});
+    const std::vector<int> noneDisabled(4, -1);
     std::vector<float> logProbs;
-    decoding.step({1}, 0, logProbs, nullptr);
+    decoding.step({1}, {-1}, 0, logProbs, nullptr);
     decoding.select({0, 0, 0, 0});
     for (int p = 1; p < 15; ++p) {
-        decoding.step({5, 6, 7, 8}, p, logProbs, nullptr);
+        decoding.step({5, 6, 7, 8}, noneDisabled, p, logProbs, nullptr);
         decoding.select({0, 1, 2, 3});
     }
     QElapsedTimer t;
     t.start();
     for (int r = 0; r < repeats; ++r) {
-        decoding.step({5, 6, 7, 8}, 15 + r, logProbs, nullptr);
+        decoding.step({5, 6, 7, 8}, noneDisabled, 15 + r, logProbs, nullptr);
         decoding.select({0, 1, 2, 3});
     }
     return double(t.nsecsElapsed()) / 1e6 / repeats;

@@ -6,7 +6,9 @@
 #include "translate_error.h"
 
 #include <QDir>
-#include <QStringList>
+#include <QSet>
+
+#include <algorithm>
 
 namespace translate {
 
@@ -33,19 +35,69 @@ Translation::~Translation() = default;
 
 QString Translation::translate(const QString &text)
 {
-    std::lock_guard lock(m_mutex);
-    const auto cached = m_cache.constFind(text);
-    if (cached != m_cache.constEnd())
-        return *cached;
-    QStringList out;
-    for (const QString &paragraph : text.split(QLatin1Char('\n')))
-        out << (paragraph.trimmed().isEmpty() ? QString() : translateParagraph(paragraph));
-    const QString result = out.join(QLatin1Char('\n'));
-    m_cache.insert(text, result);
-    return result;
+    return translateBatch({text}).front();
 }
 
-QString Translation::translateParagraph(const QString &paragraph)
+QStringList Translation::translateBatch(const QStringList &texts)
+{
+    std::lock_guard lock(m_mutex);
+    // Each text not yet cached once; per paragraph, its range of pieces.
+    QStringList todo;
+    QSet<QString> seen;
+    std::vector<std::vector<std::pair<size_t, size_t>>> layout;
+    std::vector<std::vector<std::string>> pieces;
+    for (const QString &text : texts) {
+        if (m_cache.contains(text) || seen.contains(text))
+            continue;
+        seen.insert(text);
+        todo << text;
+        auto &paragraphs = layout.emplace_back();
+        for (const QString &paragraph : text.split(QLatin1Char('\n'))) {
+            const size_t begin = pieces.size();
+            if (!paragraph.trimmed().isEmpty())
+                for (auto &piece : paragraphPieces(paragraph))
+                    pieces.push_back(std::move(piece));
+            paragraphs.emplace_back(begin, pieces.size());
+        }
+    }
+
+    // Batches of similar lengths stay full longer: a sentence leaves the batch when it ends.
+    std::vector<size_t> order(pieces.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return pieces[a].size() < pieces[b].size(); });
+    DecodeOptions options;
+    options.targetPrefix = m_targetPrefix;
+    std::vector<QString> translated(pieces.size());
+    for (size_t begin = 0; begin < order.size(); begin += kBatchSize) {
+        const size_t end = std::min(order.size(), begin + kBatchSize);
+        std::vector<std::vector<std::string>> batch;
+        for (size_t i = begin; i < end; ++i)
+            batch.push_back(pieces[order[i]]);
+        ++m_engineCalls;
+        const auto results = m_translator->translate(batch, options);
+        for (size_t i = begin; i < end; ++i)
+            translated[order[i]] = m_tokenizer->decode(results[i - begin].tokens).trimmed();
+    }
+
+    const QString separator = m_to.startsWith(QLatin1String("zh")) ? QString() : QStringLiteral(" ");
+    for (qsizetype t = 0; t < todo.size(); ++t) {
+        QStringList out;
+        for (const auto &[begin, end] : layout[size_t(t)]) {
+            QStringList sentences;
+            for (size_t i = begin; i < end; ++i)
+                sentences << translated[i];
+            out << sentences.join(separator);
+        }
+        m_cache.insert(todo[t], out.join(QLatin1Char('\n')));
+    }
+    QStringList results;
+    for (const QString &text : texts)
+        results << m_cache.value(text);
+    return results;
+}
+
+std::vector<std::vector<std::string>> Translation::paragraphPieces(const QString &paragraph) const
 {
     const auto count = [this](const QString &s) { return int(m_tokenizer->encode(s).size()); };
     std::vector<std::vector<std::string>> pieces;
@@ -55,18 +107,7 @@ QString Translation::translateParagraph(const QString &paragraph)
             if (!tokens.empty())
                 pieces.push_back(std::move(tokens));
         }
-
-    DecodeOptions options;
-    options.targetPrefix = m_targetPrefix;
-    QStringList translated;
-    for (size_t begin = 0; begin < pieces.size(); begin += kBatchSize) {
-        const std::vector<std::vector<std::string>> batch(pieces.begin() + long(begin),
-                                                          pieces.begin() + long(std::min(pieces.size(), begin + kBatchSize)));
-        for (const auto &r : m_translator->translate(batch, options))
-            translated << m_tokenizer->decode(r.tokens).trimmed();
-    }
-    const bool chinese = m_to.startsWith(QLatin1String("zh"));
-    return translated.join(chinese ? QString() : QStringLiteral(" "));
+    return pieces;
 }
 
 } // namespace translate

@@ -2,7 +2,9 @@
 
 #include <QHash>
 #include <QString>
+#include <QStringList>
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -27,9 +29,15 @@ public:
     QString toCode() const { return m_to; }
     // Any length and line breaks: paragraphs and empty lines are kept. Throws TranslateError.
     QString translate(const QString &text);
+    // Translates each text like translate(); texts already translated come from the cache, the rest are
+    // translated together in batches. Same order as the input. Throws TranslateError.
+    QStringList translateBatch(const QStringList &texts);
+    // Calls into the engine so far (one per batch of sentences), for tests of the cache.
+    qint64 engineCalls() const { return m_engineCalls; }
 
 private:
-    QString translateParagraph(const QString &paragraph);
+    // The source pieces of one paragraph, already tokenized.
+    std::vector<std::vector<std::string>> paragraphPieces(const QString &paragraph) const;
 
     QString m_from;
     QString m_to;
@@ -39,6 +47,7 @@ private:
     std::unique_ptr<Translator> m_translator;
     std::mutex m_mutex;
     QHash<QString, QString> m_cache;
+    std::atomic<qint64> m_engineCalls{0};
 };
 
 } // namespace translate

@@ -201,11 +201,14 @@ class Model:
         x = self.embed("encoder", name, ids, False)
         return self.block("encoder", x, None)[0]
 
-    def next_log_probs(self, memory, prefix_ids):
+    def next_log_probs(self, memory, prefix_ids, disabled=None):
         zero = bool(self.flag("decoder", "start_from_zero_embedding", 0))
         x = self.embed("decoder", "decoder/embeddings/weight", prefix_ids, zero)
         x, align = self.block("decoder", x, memory)
         logits = self.lin("decoder/projection", x[-1:])[0]
+        if disabled is not None:
+            # A disabled token is masked before the softmax: the others share its probability.
+            logits[disabled] = -np.inf
         m = logits.max()
         lp = logits - m - math.log(np.exp(logits - m).sum())
         layer = int(self.flag("decoder", "alignment_layer", -1))
@@ -233,13 +236,14 @@ def search(model, source, beam, penalty, max_length, min_length, prefix):
     finished = []
     for step in range(max_length):
         candidates = []
+        eos_banned = step >= len(forced) and step - len(forced) < min_length
         for b, (toks, atts, cum) in enumerate(alive):
-            lp, att = model.next_log_probs(memory, [start] + toks)
+            lp, att = model.next_log_probs(memory, [start] + toks, eos if eos_banned else None)
             for v in range(len(lp)):
                 score = cum + lp[v]
                 if step < len(forced) and v != forced[step]:
                     continue
-                if step >= len(forced) and step - len(forced) < min_length and v == eos:
+                if score == -np.inf:
                     continue
                 candidates.append((-score, b * len(lp) + v, b, v, att))
         candidates.sort(key=lambda t: (t[0], t[1]))

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <random>
 
 using namespace translate;
@@ -53,11 +54,12 @@ Decoded run(const QString &program, const QStringList &args, bool scalar = false
     return parseLine(p.readAllStandardOutput());
 }
 
-Decoded reference(const QString &model, const QString &tokens, int beam, int maxLength, const QString &prefix = {})
+Decoded reference(const QString &model, const QString &tokens, int beam, int maxLength, const QString &prefix = {},
+                  int minLength = 1)
 {
     QStringList args{QStringLiteral(REFERENCE_SCRIPT), QStringLiteral("--model"), model, QStringLiteral("--tokens"),
                      tokens, QStringLiteral("--beam"), QString::number(beam), QStringLiteral("--max-length"),
-                     QString::number(maxLength)};
+                     QString::number(maxLength), QStringLiteral("--min-length"), QString::number(minLength)};
     if (!prefix.isEmpty())
         args << QStringLiteral("--prefix") << prefix;
     return run(QStringLiteral(PYTHON3), args);
@@ -70,12 +72,14 @@ public:
     using Script = std::function<std::vector<float>(int position, int previous)>;
     explicit ScriptedModel(Script s) : m_script(std::move(s)) {}
     int vocabularySize() const override { return 4; }
-    void step(const std::vector<int> &ids, int position, std::vector<float> &logProbs,
-              std::vector<std::vector<float>> *) override
+    void step(const std::vector<int> &ids, const std::vector<int> &disabled, int position,
+              std::vector<float> &logProbs, std::vector<std::vector<float>> *) override
     {
         logProbs.clear();
-        for (int id : ids) {
-            const auto row = m_script(position, id);
+        for (size_t r = 0; r < ids.size(); ++r) {
+            auto row = m_script(position, ids[r]);
+            if (disabled[r] >= 0)
+                row[size_t(disabled[r])] = -std::numeric_limits<float>::infinity();
             logProbs.insert(logProbs.end(), row.begin(), row.end());
         }
     }
@@ -107,6 +111,7 @@ void TestTranslateDecoding::matchesReference_data()
     QTest::addColumn<QString>("tokens");
     QTest::addColumn<int>("beam");
     QTest::addColumn<int>("maxLength");
+    QTest::addColumn<int>("minLength");
 
     ModelOptions marian;
     marian.preNorm = false;
@@ -117,10 +122,10 @@ void TestTranslateDecoding::matchesReference_data()
     marian.dtype = 4;
     marian.eosBias = 2.f;
     marian.seed = 11;
-    QTest::newRow("marian post-norm swish float16") << marian << "a b c d" << 4 << 30;
+    QTest::newRow("marian post-norm swish float16") << marian << "a b c d" << 4 << 30 << 1;
     marian.tied = true;
     marian.dtype = 1;
-    QTest::newRow("marian tied int8 greedy") << marian << "j i h" << 1 << 30;
+    QTest::newRow("marian tied int8 greedy") << marian << "j i h" << 1 << 30 << 1;
 
     ModelOptions onmt;
     onmt.table = ModelOptions::Table::Interleaved;
@@ -130,10 +135,10 @@ void TestTranslateDecoding::matchesReference_data()
     onmt.ff = 48;
     onmt.eosBias = 2.5f;
     onmt.seed = 5;
-    QTest::newRow("opennmt pre-norm relu int8") << onmt << "a b c d e f g" << 4 << 30;
+    QTest::newRow("opennmt pre-norm relu int8") << onmt << "a b c d e f g" << 4 << 30 << 1;
     onmt.equalNorms = true;
     onmt.activation = 1;
-    QTest::newRow("equal norms gelu-tanh int8") << onmt << "q r s" << 4 << 30;
+    QTest::newRow("equal norms gelu-tanh int8") << onmt << "q r s" << 4 << 30 << 1;
 
     ModelOptions plain;
     plain.dtype = 2;
@@ -141,9 +146,9 @@ void TestTranslateDecoding::matchesReference_data()
     plain.unkBias = 1.5f;
     plain.eosBias = 1.f;
     plain.seed = 7;
-    QTest::newRow("builtin sinusoid int16 unknowns") << plain << "zz a yy b" << 4 << 20;
+    QTest::newRow("builtin sinusoid int16 unknowns") << plain << "zz a yy b" << 4 << 20 << 1;
     plain.dtype = 0;
-    QTest::newRow("float32 runs to max length") << plain << "a b c" << 3 << 6;
+    QTest::newRow("float32 runs to max length") << plain << "a b c" << 3 << 6 << 1;
 
     ModelOptions bos;
     bos.addSourceBos = true;
@@ -151,7 +156,16 @@ void TestTranslateDecoding::matchesReference_data()
     bos.activation = 6;
     bos.eosBias = 2.f;
     bos.seed = 3;
-    QTest::newRow("source bos float32") << bos << ">>cmn_Hans<< c d e" << 4 << 30;
+    QTest::newRow("source bos float32") << bos << ">>cmn_Hans<< c d e" << 4 << 30 << 1;
+
+    // The end token is the likeliest first token: banned, it leaves its probability to the others.
+    ModelOptions eager;
+    eager.dtype = 1;
+    eager.eosBias = 4.f;
+    eager.seed = 17;
+    QTest::newRow("likely end at step 0") << eager << "a b c d" << 4 << 30 << 1;
+    QTest::newRow("likely end at step 0 greedy") << eager << "a b c d" << 1 << 30 << 1;
+    QTest::newRow("minimum length 3") << eager << "e f" << 4 << 30 << 3;
 }
 
 void TestTranslateDecoding::matchesReference()
@@ -160,16 +174,17 @@ void TestTranslateDecoding::matchesReference()
     QFETCH(QString, tokens);
     QFETCH(int, beam);
     QFETCH(int, maxLength);
+    QFETCH(int, minLength);
     QTemporaryDir dir;
     writeModel(dir.path(), options);
 
-    const Decoded expected = reference(dir.path(), tokens, beam, maxLength);
+    const Decoded expected = reference(dir.path(), tokens, beam, maxLength, {}, minLength);
     QVERIFY2(!std::isnan(expected.score), qPrintable(expected.tokens));
     for (bool scalar : {false, true}) {
         const Decoded got = run(QStringLiteral(TRANSLATE_TOOL),
                                 {QStringLiteral("--model"), dir.path(), QStringLiteral("--tokens"), tokens,
                                  QStringLiteral("--beam"), QString::number(beam), QStringLiteral("--max-length"),
-                                 QString::number(maxLength)},
+                                 QString::number(maxLength), QStringLiteral("--min-length"), QString::number(minLength)},
                                 scalar);
         QVERIFY2(!std::isnan(got.score), qPrintable(got.tokens));
         QCOMPARE(got.tokens, expected.tokens);

@@ -44,6 +44,7 @@ private slots:
     void initTestCase();
     void init();
     void installsAndTranslates();
+    void batchMatchesOneByOne();
     void reinstallAndReplace();
     void refusesBrokenPackages_data();
     void refusesBrokenPackages();
@@ -188,6 +189,44 @@ void TestTranslatePackage::installsAndTranslates()
     // The tool gives the same result from the package.
     QCOMPARE(runTool(QStringLiteral(TRANSLATE_TOOL), {QStringLiteral("--package"), en, QStringLiteral("--text"), sentence}),
              expected.trimmed());
+}
+
+void TestTranslatePackage::batchMatchesOneByOne()
+{
+    ModelOptions o;
+    o.eosBias = 1.f;
+    o.seed = 13;
+    installFromPath(zip(package(QStringLiteral("en"), QStringLiteral("zh"), o)));
+    const auto batched = getTranslation(QStringLiteral("en"), QStringLiteral("zh"));
+    resetDefaultPackageStore();
+    const auto single = getTranslation(QStringLiteral("en"), QStringLiteral("zh"));
+    QVERIFY(batched && single && batched != single);
+
+    // More sentences than one batch holds, of mixed lengths, repeats, paragraphs and blank texts.
+    QStringList texts;
+    for (int i = 0; i < 24; ++i)
+        texts << QStringLiteral("the dog %1 %2").arg(QStringLiteral("runs far ").repeated(i % 5)).arg(i);
+    texts << QStringLiteral("the dog") << QString() << QStringLiteral("  ") << QStringLiteral("Mr. Smith reads. She sings.\n\nhello world")
+          << QStringLiteral("the dog");
+    const QString cachedFirst = batched->translate(QStringLiteral("hello world"));
+    texts.prepend(QStringLiteral("hello world"));
+    const qint64 callsBefore = batched->engineCalls();
+
+    const QStringList got = batched->translateBatch(texts);
+    QCOMPARE(got.size(), texts.size());
+    // 28 distinct sentences to translate: two batches.
+    QCOMPARE(batched->engineCalls() - callsBefore, 2);
+    QCOMPARE(got.front(), cachedFirst);
+    for (qsizetype i = 0; i < texts.size(); ++i)
+        QCOMPARE(got[i], single->translate(texts[i]));
+    QCOMPARE(got[texts.size() - 2].count(QLatin1Char('\n')), 2);
+
+    // Everything is cached now: no further engine call.
+    const qint64 callsAfter = batched->engineCalls();
+    QCOMPARE(batched->translateBatch(texts), got);
+    QCOMPARE(batched->translate(texts[3]), got[3]);
+    QCOMPARE(batched->engineCalls(), callsAfter);
+    QVERIFY(batched->translateBatch({}).isEmpty());
 }
 
 void TestTranslatePackage::reinstallAndReplace()

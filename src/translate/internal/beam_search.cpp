@@ -61,14 +61,22 @@ std::vector<std::vector<Hypothesis>> beamSearch(StepModel &model, const std::vec
     std::vector<float> logProbs;
     std::vector<std::vector<float>> attention;
     for (int step = 0; step < o.maxLength; ++step) {
-        std::vector<int> ids;
-        for (const auto &s : states)
-            if (!s.done)
-                for (const auto &b : s.beams)
-                    ids.push_back(b.ids.empty() ? o.startId : b.ids.back());
+        std::vector<int> ids, disabled;
+        for (size_t si = 0; si < states.size(); ++si) {
+            const auto &s = states[si];
+            if (s.done)
+                continue;
+            const size_t prefix = prefixes[si].size();
+            // Too short to end: the end token is masked before the softmax, as the reference runtime does.
+            const bool eosBanned = size_t(step) >= prefix && step - int(prefix) < o.minLength;
+            for (const auto &b : s.beams) {
+                ids.push_back(b.ids.empty() ? o.startId : b.ids.back());
+                disabled.push_back(eosBanned ? o.eosId : -1);
+            }
+        }
         if (ids.empty())
             break;
-        model.step(ids, step, logProbs, o.keepAttention ? &attention : nullptr);
+        model.step(ids, disabled, step, logProbs, o.keepAttention ? &attention : nullptr);
 
         const bool last = step == o.maxLength - 1;
         std::vector<int> keepRows;
@@ -80,7 +88,6 @@ std::vector<std::vector<Hypothesis>> beamSearch(StepModel &model, const std::vec
             const auto &prefix = prefixes[si];
             const int rows = int(s.beams.size());
             const bool forced = size_t(step) < prefix.size();
-            const bool eosBanned = !forced && step - int(prefix.size()) < o.minLength;
             // The best `want` of rows x vocabulary in one pass: a min-heap on (score, then later index).
             const int want = std::min<int>(2 * k, rows * vocab);
             std::vector<std::pair<float, int>> best;
@@ -109,8 +116,7 @@ std::vector<std::vector<Hypothesis>> beamSearch(StepModel &model, const std::vec
                     continue;
                 }
                 for (int v = 0; v < vocab; ++v)
-                    if (!(eosBanned && v == o.eosId))
-                        offer(base + lp[v], r * vocab + v);
+                    offer(base + lp[v], r * vocab + v);
             }
             std::sort(best.begin(), best.end(), worse);
             const int found = int(best.size());

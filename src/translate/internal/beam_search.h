@@ -11,9 +11,11 @@ public:
     virtual ~StepModel() = default;
     virtual int vocabularySize() const = 0;
     // Feeds one token per row at `position`; fills log-probabilities [rows, vocabulary] and, when asked,
-    // each row's attention over its sentence's source positions.
-    virtual void step(const std::vector<int> &ids, int position, std::vector<float> &logProbs,
-                      std::vector<std::vector<float>> *attention) = 0;
+    // each row's attention over its sentence's source positions. disabled[r] (or -1) is a token row r
+    // may not take: its logit counts as minus infinity in the softmax, so the other tokens share its
+    // probability, and its log-probability is minus infinity.
+    virtual void step(const std::vector<int> &ids, const std::vector<int> &disabled, int position,
+                      std::vector<float> &logProbs, std::vector<std::vector<float>> *attention) = 0;
     // The next step continues from these rows (indices into the last step's rows, repeats allowed).
     virtual void select(const std::vector<int> &rows) = 0;
 };

@@ -130,7 +130,7 @@ void softmax(float *x, int n)
         x[i] *= inv;
 }
 
-void linearLogSoftmax(const Linear &l, const float *x, int m, float *y, ThreadPool &pool)
+void linearLogSoftmax(const Linear &l, const float *x, int m, const int *disabled, float *y, ThreadPool &pool)
 {
     const Matrix &w = *l.weight;
     const auto &k = kernels::active();
@@ -152,10 +152,13 @@ void linearLogSoftmax(const Linear &l, const float *x, int m, float *y, ThreadPo
             }
             linearRows(l, x, m, y, n0, n1);
             for (int i = 0; i < m; ++i) {
-                const float *row = y + size_t(i) * n;
+                float *row = y + size_t(i) * n;
+                if (disabled[i] >= n0 && disabled[i] < n1)
+                    row[disabled[i]] = -INFINITY;
                 const float mx = *std::max_element(row + n0, row + n1);
                 partMax[size_t(i) * blocks + b] = mx;
-                partSum[size_t(i) * blocks + b] = k.expSum(row + n0, n1 - n0, mx);
+                // A block of disabled tokens only adds nothing (and -inf - -inf would be NaN).
+                partSum[size_t(i) * blocks + b] = mx == -INFINITY ? 0.f : k.expSum(row + n0, n1 - n0, mx);
             }
         }
     });

@@ -20,9 +20,9 @@ void layerNorm(const LayerNorm &n, const float *x, int m, int d, float eps, floa
 void activate(Activation a, float *x, size_t n);
 void add(float *x, const float *y, size_t n);
 void softmax(float *x, int n);
-// y [m, out] = log_softmax(x W^T + b) per row: each block of output rows also sums its exponentials
-// while its logits are still in cache.
-void linearLogSoftmax(const Linear &l, const float *x, int m, float *y, ThreadPool &pool);
+// y [m, out] = log_softmax(x W^T + b) per row, the logit of token disabled[i] of row i (unless -1) taken
+// as minus infinity: each block of output rows also sums its exponentials while its logits are in cache.
+void linearLogSoftmax(const Linear &l, const float *x, int m, const int *disabled, float *y, ThreadPool &pool);
 
 // One head of attention for one query: out[dh] = softmax(q . K^T / sqrt(dh)) V over `len` keys,
 // each key/value row `stride` floats apart. The weights are left in `probs`.

@@ -146,8 +146,8 @@ TransformerDecoding::TransformerDecoding(const TransformerModel &model, ThreadPo
     m_selfV = m_selfK;
 }
 
-void TransformerDecoding::step(const std::vector<int> &ids, int position, std::vector<float> &logProbs,
-                               std::vector<std::vector<float>> *attention)
+void TransformerDecoding::step(const std::vector<int> &ids, const std::vector<int> &disabled, int position,
+                               std::vector<float> &logProbs, std::vector<std::vector<float>> *attention)
 {
     const auto &dec = m_model.decoder;
     const int d = m_model.dModel, n = int(ids.size()), heads = dec.heads, dh = d / heads;
@@ -236,7 +236,7 @@ void TransformerDecoding::step(const std::vector<int> &ids, int position, std::v
     if (dec.finalNorm.present())
         ops::layerNorm(dec.finalNorm, x, n, d, m_model.layerNormEpsilon, x);
     logProbs.resize(size_t(n) * vocabularySize());
-    ops::linearLogSoftmax(m_model.projection, x, n, logProbs.data(), m_pool);
+    ops::linearLogSoftmax(m_model.projection, x, n, disabled.data(), logProbs.data(), m_pool);
 }
 
 void TransformerDecoding::select(const std::vector<int> &rows)

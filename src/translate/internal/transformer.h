@@ -18,8 +18,8 @@ public:
     TransformerDecoding(const TransformerModel &model, ThreadPool &pool, const std::vector<std::vector<int>> &sources);
 
     int vocabularySize() const override { return m_model.targetVocabulary.size(); }
-    void step(const std::vector<int> &ids, int position, std::vector<float> &logProbs,
-              std::vector<std::vector<float>> *attention) override;
+    void step(const std::vector<int> &ids, const std::vector<int> &disabled, int position,
+              std::vector<float> &logProbs, std::vector<std::vector<float>> *attention) override;
     void select(const std::vector<int> &rows) override;
 
 private:

@@ -25,10 +25,12 @@ int main(int argc, char **argv)
                                      QStringLiteral("X"), QStringLiteral("0.2"));
     const QCommandLineOption maxLength(QStringLiteral("max-length"), QStringLiteral("Most output tokens."),
                                        QStringLiteral("N"), QStringLiteral("256"));
+    const QCommandLineOption minLength(QStringLiteral("min-length"), QStringLiteral("Fewest output tokens before the end."),
+                                       QStringLiteral("N"), QStringLiteral("1"));
     const QCommandLineOption package(QStringLiteral("package"), QStringLiteral("Model package."), QStringLiteral("FILE"));
     const QCommandLineOption text(QStringLiteral("text"), QStringLiteral("Text to translate."), QStringLiteral("TEXT"));
     const QCommandLineOption store(QStringLiteral("store"), QStringLiteral("Package store folder."), QStringLiteral("DIR"));
-    parser.addOptions({model, tokens, beam, penalty, maxLength, package, text, store});
+    parser.addOptions({model, tokens, beam, penalty, maxLength, minLength, package, text, store});
     parser.process(app);
 
     try {
@@ -39,6 +41,7 @@ int main(int argc, char **argv)
             options.beamSize = parser.value(beam).toInt();
             options.lengthPenalty = parser.value(penalty).toFloat();
             options.maxLength = parser.value(maxLength).toInt();
+            options.minLength = parser.value(minLength).toInt();
             std::vector<std::string> source;
             for (const auto &t : parser.value(tokens).split(QLatin1Char(' '), Qt::SkipEmptyParts))
                 source.push_back(t.toStdString());
