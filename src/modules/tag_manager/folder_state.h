@@ -6,9 +6,14 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
+
+namespace translate {
+class Translation;
+}
 
 // Caption path -> unsaved flag, kept in the order the paths were first flagged.
 class UnsavedFlags
@@ -36,6 +41,7 @@ struct FolderState
     std::optional<QString> current_txt_path;
     UnsavedFlags unsaved_changes;
     QHash<QString, QString> pending_content;
+    QHash<QString, std::shared_ptr<translate::Translation>> translators; // "en_zh", "zh_en"
     QMap<QString, QIcon> category_icons;
 };
 

@@ -1,8 +1,10 @@
 #include "modules/tag_manager/tag_manager_widget.h"
 
+#include "modules/tag_manager/baidu_translate.h"
 #include "modules/tag_manager/caption_files.h"
 #include "modules/tag_manager/folder_state.h"
 #include "modules/tag_manager/keyword_tables.h"
+#include "modules/tag_manager/local_translators.h"
 #include "modules/tag_manager/single_image_flip_view.h"
 
 #include "kit/body_label.h"
@@ -30,6 +32,7 @@
 #include <QStandardItemModel>
 #include <QVBoxLayout>
 
+#include <optional>
 
 namespace {
 
@@ -43,6 +46,78 @@ bool ask(const QString &title, const QString &text, QWidget *parent)
 {
     kit::MessageBox box(title, text, parent);
     return box.exec() == 1;
+}
+
+// Each ASCII comma with the white space around it becomes ", "; then the ends are trimmed.
+// White space after one comma is not also taken as before the next: ",," gives ", , ".
+QString normalize_commas(const QString &text)
+{
+    QString out;
+    out.reserve(text.size() + 8);
+    QString held; // white space kept back until it is known whether a comma follows
+    for (qsizetype i = 0; i < text.size();) {
+        const QChar c = text[i];
+        if (c == QLatin1Char(',')) {
+            held.clear();
+            out += QStringLiteral(", ");
+            for (++i; i < text.size() && is_caption_space(text[i].unicode()); ++i) {
+            }
+        } else if (is_caption_space(c.unicode())) {
+            held += c;
+            ++i;
+        } else {
+            out += held;
+            held.clear();
+            out += c;
+            ++i;
+        }
+    }
+    return strip_caption_space(out);
+}
+
+enum class Direction { ToChinese, ToEnglish };
+
+// Runs the engine the box names; nothing when the local models are not set up (a set-up
+// failure has been shown already).
+std::optional<TranslationResult> run_engine(const QString &engine, const QString &text, Direction direction,
+                                            QWidget *page)
+{
+    const bool to_chinese = direction == Direction::ToChinese;
+    if (engine.contains(QStringLiteral("本地翻译"))) {
+        if (!init_translators(page))
+            return std::nullopt;
+        const auto translation = folder_state().translators.value(to_chinese ? QStringLiteral("en_zh")
+                                                                             : QStringLiteral("zh_en"));
+        if (!translation)
+            return TranslationResult{{}, to_chinese ? QStringLiteral("本地英译中翻译器不可用")
+                                                    : QStringLiteral("本地中译英翻译器不可用")};
+        return translate_locally(*translation, text);
+    }
+    if (engine.contains(QStringLiteral("百度翻译"))) {
+        return translate_with_baidu(text, page->window(), to_chinese ? QStringLiteral("en") : QStringLiteral("zh"),
+                                    to_chinese ? QStringLiteral("zh") : QStringLiteral("en"));
+    }
+    return std::nullopt;
+}
+
+// The image of the folder whose caption file is txt_path, if any.
+std::optional<QString> image_with_caption(const QString &txt_path)
+{
+#ifdef Q_OS_WIN
+    constexpr Qt::CaseSensitivity sensitivity = Qt::CaseInsensitive;
+#else
+    constexpr Qt::CaseSensitivity sensitivity = Qt::CaseSensitive;
+#endif
+    const QString stem = fileName(txt_path).chopped(4); // without ".txt"
+    for (const QString &image : std::as_const(folder_state().all_images)) {
+        // Only images named like the stem can have this caption; only they are looked up.
+        if (!fileName(image).startsWith(stem, sensitivity))
+            continue;
+        const std::optional<QString> caption = find_txt_path(image);
+        if (caption && caption->compare(txt_path, sensitivity) == 0)
+            return image;
+    }
+    return std::nullopt;
 }
 
 } // namespace
@@ -500,11 +575,73 @@ void TagManagerWidget::_save_all_changes(bool)
     _update_ui_state();
 }
 
-void TagManagerWidget::_translate_content(bool) {}
+void TagManagerWidget::_translate_content(bool)
+{
+    const QString engine = translation_engine_combo->currentText();
+    const QString text = strip_caption_space(original_text_area->text());
+    if (text.isEmpty())
+        return;
+    const std::optional<TranslationResult> result = run_engine(engine, text, Direction::ToChinese, this);
+    if (!result)
+        return;
+    if (!result->error.isEmpty()) {
+        ask(QStringLiteral("翻译错误"), result->error, window());
+        translated_text_area->setPlainText(QLatin1Char('[') + result->error + QLatin1Char(']'));
+        return;
+    }
+    if (result->translation.isEmpty())
+        return;
+    translated_text_area->setPlainText(normalize_commas(result->translation));
+    kit::InfoBar::success(QStringLiteral("翻译成功"), QStringLiteral("已使用 ") + engine + QStringLiteral(" 完成翻译"),
+                          window());
+}
 
-void TagManagerWidget::_reverse_translate_content(bool) {}
+void TagManagerWidget::_reverse_translate_content(bool)
+{
+    // A disabled editor shows why the image has no readable caption: nothing may replace it.
+    if (!original_text_area->isEnabled())
+        return;
+    const QString engine = translation_engine_combo->currentText();
+    const QString text = strip_caption_space(translated_text_area->text());
+    if (text.isEmpty())
+        return;
+    const std::optional<TranslationResult> result = run_engine(engine, text, Direction::ToEnglish, this);
+    if (!result)
+        return;
+    if (!result->error.isEmpty()) {
+        ask(QStringLiteral("翻译错误"), result->error, window());
+        return;
+    }
+    if (result->translation.isEmpty())
+        return;
+    // A change like any edit: the caption becomes unsaved.
+    original_text_area->setPlainText(normalize_commas(result->translation));
+    kit::InfoBar::success(QStringLiteral("反向翻译成功"),
+                          QStringLiteral("已使用 ") + engine + QStringLiteral(" 完成翻译"), window());
+}
 
-void TagManagerWidget::_save_translation(bool) {}
+void TagManagerWidget::_save_translation(bool)
+{
+    const FolderState &state = folder_state();
+    if (!state.current_txt_path)
+        return;
+    const QString text = strip_caption_space(translated_text_area->text());
+    if (text.isEmpty())
+        return;
+    const QString &caption = *state.current_txt_path;
+    const QString target = caption.chopped(4) + QStringLiteral("_translated.txt"); // caption paths end in ".txt"
+    std::optional<QString> error;
+    if (const std::optional<QString> image = image_with_caption(target)) {
+        error = QStringLiteral("%1 是图片 %2 的标签文件，保存翻译会覆盖它").arg(fileName(target), fileName(*image));
+    } else {
+        error = write_file_content(target, text);
+    }
+    if (error) {
+        ask(QStringLiteral("保存失败"), QStringLiteral("无法保存翻译文件：") + *error, window());
+        return;
+    }
+    kit::InfoBar::success(QStringLiteral("保存成功"), QStringLiteral("翻译已保存到 ") + fileName(target), window());
+}
 
 void TagManagerWidget::_analyze_all_tags(bool) {}
 
