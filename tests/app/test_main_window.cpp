@@ -9,7 +9,10 @@
 #include "modules/tag_manager/tag_manager_widget.h"
 #include "kit/navigation_panel.h"
 #include "kit/navigation_separator.h"
+#include "kit/info_bar.h"
 #include "kit/popup_recorder.h"
+#include "frameless/title_bar.h"
+#include "frameless/title_bar_button.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -184,6 +187,22 @@ private slots:
         QCOMPARE(m_app.lines.size(), quit ? 1 : 0);
         QVERIFY(folder_state().unsaved_changes.any()); // nothing is saved or dropped by asking
         resetFolderStateForTests();
+    }
+
+    void infoBarsLeaveTheTitleBarButtonsFree()
+    {
+        Window w;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        const kit::InfoBar *bar = kit::InfoBar::success(QStringLiteral("保存成功"), QStringLiteral("a.txt 已保存"), &w);
+        const frameless::TitleBar *title = w.titleBar();
+        for (const QWidget *button : {static_cast<const QWidget *>(title->minButton()),
+                                      static_cast<const QWidget *>(title->maxButton()),
+                                      static_cast<const QWidget *>(title->closeButton())}) {
+            const QRect onWindow(button->mapTo(&w, QPoint(0, 0)), button->size());
+            QVERIFY(!bar->geometry().intersects(onWindow));
+        }
+        QVERIFY(bar->y() >= title->geometry().bottom());
     }
 
     void avatarPainting_data()
