@@ -6,6 +6,7 @@
 #include "modules/floor_div.h"
 #include "modules/image_cropper.h"
 #include "modules/settings_widget.h"
+#include "modules/tag_manager/folder_state.h"
 #include "modules/tag_manager/tag_manager_widget.h"
 #include "kit/config_item.h"
 #include "kit/fluent_icon.h"
@@ -97,6 +98,18 @@ void Window::showMessageBox(bool)
 
 void Window::closeEvent(QCloseEvent *event)
 {
+    // Unsaved captions live only in memory: closing would drop them.
+    const qsizetype unsaved = folder_state().unsaved_changes.flagged().size();
+    if (unsaved > 0) {
+        kit::MessageBox box(QStringLiteral("未保存的更改"),
+                            QStringLiteral("有 %1 个标签文件的更改尚未保存，退出将丢失这些更改。是否不保存就退出？")
+                                .arg(unsaved),
+                            this);
+        if (!box.exec()) {
+            event->ignore();
+            return;
+        }
+    }
     console::line(QStringLiteral("主窗口正在关闭，开始执行全局清理程序..."));
     kit::FluentWindow::closeEvent(event);
 }

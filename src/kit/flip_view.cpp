@@ -23,6 +23,7 @@ constexpr int kRescaleDelayMs = 120;
 constexpr int kSlideMs = 280;
 constexpr QSize kButtonSize(16, 38);
 constexpr int kButtonMargin = 3;
+constexpr int kTextMargin = 12; // around the text shown for a picture that cannot be shown
 
 } // namespace
 
@@ -284,9 +285,13 @@ void FlipView::paintEvent(QPaintEvent *)
 void FlipView::paintPage(QPainter &painter, int index, qreal slotOffset)
 {
     const auto it = m_pages.constFind(index);
-    if (it == m_pages.cend() || it->pixmap.isNull())
+    if (it == m_pages.cend())
         return;
     const QRectF slot = QRectF(rect()).translated(slotOffset * (width() + m_spacing), 0);
+    if (it->pixmap.isNull()) {
+        paintUnreadable(painter, index, slot);
+        return;
+    }
     const QSizeF page = pageSizeFor(it->sourceSize);
     QRectF target(QPointF(), page);
     target.moveCenter(slot.center());
@@ -297,6 +302,20 @@ void FlipView::paintPage(QPainter &painter, int index, qreal slotOffset)
     painter.save();
     painter.setClipPath(clip);
     painter.drawPixmap(target, it->pixmap, QRectF(it->pixmap.rect()));
+    painter.restore();
+}
+
+void FlipView::paintUnreadable(QPainter &painter, int index, const QRectF &slot)
+{
+    // Where no picture came out of the file, say so rather than leave the pane empty.
+    painter.save();
+    painter.setClipRect(slot);
+    painter.setFont(uiFont(14));
+    painter.setPen(tokens().text);
+    const QRectF box = slot.adjusted(kTextMargin, kTextMargin, -kTextMargin, -kTextMargin);
+    const QString name = painter.fontMetrics().elidedText(QFileInfo(m_paths.at(index)).fileName(),
+                                                          Qt::ElideMiddle, int(box.width()));
+    painter.drawText(box, Qt::AlignCenter, name + QLatin1Char('\n') + QStringLiteral("无法显示此图片"));
     painter.restore();
 }
 

@@ -86,6 +86,7 @@ private:
     void scheduleLoad(int delayMs);
     void dropFarPages();
     void paintPage(QPainter &painter, int index, qreal slotOffset);
+    void paintUnreadable(QPainter &painter, int index, const QRectF &slot);
     void paintButton(QPainter &painter, const QRect &rect, bool forward);
     bool canGoBack() const;
     bool canGoForward() const;

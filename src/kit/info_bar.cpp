@@ -4,6 +4,7 @@
 #include "kit/follow_theme.h"
 #include "kit/popup_recorder.h"
 #include "kit/theme_tokens.h"
+#include "frameless/title_bar.h"
 
 #include <QAbstractButton>
 #include <QBoxLayout>
@@ -93,7 +94,8 @@ private:
         auto *host = static_cast<QWidget *>(parent());
         const bool bottom = m_position == InfoBarPosition::BOTTOM || m_position == InfoBarPosition::BOTTOM_LEFT
                             || m_position == InfoBarPosition::BOTTOM_RIGHT;
-        int offset = MARGIN;
+        const bool corner = m_position == InfoBarPosition::TOP_LEFT || m_position == InfoBarPosition::TOP_RIGHT;
+        int offset = MARGIN + (corner ? titleBarHeight(host) : 0);
         for (InfoBar *bar : std::as_const(m_bars)) {
             bar->setMaximumWidth(std::max(200, host->width() - 2 * MARGIN));
             bar->adjustSize();
@@ -114,6 +116,14 @@ private:
             bar->move(x, y);
             offset += bar->height() + SPACING;
         }
+    }
+
+    // A frameless window's own title bar lies over its top edge, with the window's buttons
+    // at the right and its title at the left: bars in the top corners stay below it.
+    static int titleBarHeight(const QWidget *host)
+    {
+        const auto *bar = host->findChild<frameless::TitleBar *>(QString(), Qt::FindDirectChildrenOnly);
+        return bar && bar->isVisibleTo(host) ? bar->geometry().bottom() + 1 : 0;
     }
 
     InfoBarPosition m_position;

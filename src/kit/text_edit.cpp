@@ -6,12 +6,34 @@
 #include "kit/theme_tokens.h"
 
 #include <QEvent>
+#include <QKeyEvent>
 #include <QPainter>
+#include <QTextBlock>
+#include <QTextDocument>
 
 namespace kit {
 namespace {
 
 constexpr int kDocumentMargin = 6;
+// Marks a line separator that was loaded; others (an HTML line break pasted) read as LF.
+constexpr int kLoadedLineSeparator = QTextFormat::UserProperty + 1;
+
+// The character that stood before a block when it was loaded, where that was not LF: the
+// document turns every block break into its own paragraph separator. Qt keeps a block's
+// data with the part before an Enter typed in it, so the new block reads as LF.
+class LoadedBreak final : public QTextBlockUserData
+{
+public:
+    explicit LoadedBreak(QChar character) : character(character) {}
+    const QChar character;
+};
+
+// The characters at which QTextCursor::insertText starts a new block (a CR LF pair is one).
+bool breaksBlock(QChar c)
+{
+    return c == u'\n' || c == u'\r' || c == QChar::ParagraphSeparator || c == QChar(0xFDD0)
+           || c == QChar(0xFDD1);
+}
 // Keeps the text inside the box's border and its underline.
 constexpr QMargins kViewportMargins(1, 1, 1, 2);
 
@@ -67,9 +89,80 @@ bool TextEdit::event(QEvent *event)
     return handled;
 }
 
+void TextEdit::setPlainText(const QString &text)
+{
+    QTextEdit::setPlainText(text);
+    QTextBlock block = document()->begin();
+    bool lineSeparators = false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        lineSeparators |= c == QChar::LineSeparator;
+        if (!breaksBlock(c))
+            continue;
+        if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')
+            ++i;
+        block = block.next();
+        Q_ASSERT(block.isValid());
+        if (c != u'\n' && c != u'\r')
+            block.setUserData(new LoadedBreak(c));
+    }
+    if (lineSeparators)
+        markLoadedLineSeparators();
+}
+
+void TextEdit::markLoadedLineSeparators()
+{
+    QTextDocument *doc = document();
+    // Marking is no edit: it is not undoable and neither modifies nor notifies.
+    const bool undo = doc->isUndoRedoEnabled();
+    const bool modified = doc->isModified();
+    const QSignalBlocker quiet(doc);
+    doc->setUndoRedoEnabled(false);
+    QTextCharFormat mark;
+    mark.setProperty(kLoadedLineSeparator, true);
+    QTextCursor cursor(doc);
+    const QString raw = doc->toRawText();
+    for (qsizetype i = raw.indexOf(QChar::LineSeparator); i >= 0; i = raw.indexOf(QChar::LineSeparator, i + 1)) {
+        cursor.setPosition(int(i));
+        cursor.setPosition(int(i) + 1, QTextCursor::KeepAnchor);
+        cursor.mergeCharFormat(mark);
+    }
+    doc->setUndoRedoEnabled(undo);
+    doc->setModified(modified);
+}
+
 QString TextEdit::text() const
 {
-    return toPlainText();
+    const QTextDocument *doc = document();
+    QString text;
+    for (QTextBlock block = doc->begin(); block.isValid(); block = block.next()) {
+        if (block != doc->begin()) {
+            const auto *loaded = dynamic_cast<const LoadedBreak *>(block.userData());
+            text += loaded ? loaded->character : QChar(u'\n');
+        }
+        for (QTextBlock::iterator it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            QString piece = fragment.text();
+            if (!fragment.charFormat().hasProperty(kLoadedLineSeparator))
+                piece.replace(QChar::LineSeparator, u'\n');
+            text += piece;
+        }
+    }
+    return text;
+}
+
+void TextEdit::keyPressEvent(QKeyEvent *event)
+{
+    // Shift+Enter starts a new line like Enter: a line break typed is LF in text().
+    if (event->matches(QKeySequence::InsertLineSeparator) && !isReadOnly()) {
+        QTextCursor cursor = textCursor();
+        cursor.insertBlock();
+        setTextCursor(cursor);
+        ensureCursorVisible();
+        event->accept();
+        return;
+    }
+    QTextEdit::keyPressEvent(event);
 }
 
 } // namespace kit

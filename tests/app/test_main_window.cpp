@@ -5,10 +5,14 @@
 #include "modules/card_deck_widget.h"
 #include "modules/image_cropper.h"
 #include "modules/settings_widget.h"
+#include "modules/tag_manager/folder_state.h"
 #include "modules/tag_manager/tag_manager_widget.h"
 #include "kit/navigation_panel.h"
 #include "kit/navigation_separator.h"
+#include "kit/info_bar.h"
 #include "kit/popup_recorder.h"
+#include "frameless/title_bar.h"
+#include "frameless/title_bar_button.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -143,12 +147,62 @@ private slots:
 
     void closingPrintsAndCloses()
     {
+        resetFolderStateForTests();
+        kit::PopupRecorder popups; // nothing unsaved: no question
         Window w;
         w.show();
         m_app.lines.clear();
         QVERIFY(w.close());
         QCOMPARE(m_app.lines, QStringList{QStringLiteral("主窗口正在关闭，开始执行全局清理程序...")});
         QVERIFY(!w.isVisible());
+        QVERIFY(popups.messageBoxes.isEmpty());
+    }
+
+    void closingAsksWhileCaptionsAreUnsaved_data()
+    {
+        QTest::addColumn<bool>("quit");
+        QTest::newRow("OK quits without saving") << true;
+        QTest::newRow("Cancel keeps the window") << false;
+    }
+    void closingAsksWhileCaptionsAreUnsaved()
+    {
+        QFETCH(bool, quit);
+        resetFolderStateForTests();
+        folder_state().unsaved_changes.set(QStringLiteral("/pictures/a.txt"), true);
+        folder_state().unsaved_changes.set(QStringLiteral("/pictures/b.txt"), true);
+        folder_state().unsaved_changes.set(QStringLiteral("/pictures/c.txt"), false);
+        Window w;
+        w.show();
+        m_app.lines.clear();
+        kit::PopupRecorder popups;
+        popups.queueAnswer(quit);
+
+        QCOMPARE(w.close(), quit);
+        QCOMPARE(popups.messageBoxes.size(), 1);
+        QCOMPARE(popups.messageBoxes.first().title, QStringLiteral("未保存的更改"));
+        QCOMPARE(popups.messageBoxes.first().content,
+                 QStringLiteral("有 2 个标签文件的更改尚未保存，退出将丢失这些更改。是否不保存就退出？"));
+        QCOMPARE(popups.messageBoxes.first().parent.data(), &w);
+        QCOMPARE(w.isVisible(), !quit);
+        QCOMPARE(m_app.lines.size(), quit ? 1 : 0);
+        QVERIFY(folder_state().unsaved_changes.any()); // nothing is saved or dropped by asking
+        resetFolderStateForTests();
+    }
+
+    void infoBarsLeaveTheTitleBarButtonsFree()
+    {
+        Window w;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        const kit::InfoBar *bar = kit::InfoBar::success(QStringLiteral("保存成功"), QStringLiteral("a.txt 已保存"), &w);
+        const frameless::TitleBar *title = w.titleBar();
+        for (const QWidget *button : {static_cast<const QWidget *>(title->minButton()),
+                                      static_cast<const QWidget *>(title->maxButton()),
+                                      static_cast<const QWidget *>(title->closeButton())}) {
+            const QRect onWindow(button->mapTo(&w, QPoint(0, 0)), button->size());
+            QVERIFY(!bar->geometry().intersects(onWindow));
+        }
+        QVERIFY(bar->y() >= title->geometry().bottom());
     }
 
     void avatarPainting_data()

@@ -1,4 +1,6 @@
 #include "kit/flip_view.h"
+#include "kit/theme.h"
+#include "kit/theme_tokens.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -84,6 +86,8 @@ private slots:
     void pageSize();
     void newItemSizeDecodesAgain();
     void paintsPictureCentredAndClipped();
+    void saysWhenAPictureCannotBeShown_data();
+    void saysWhenAPictureCannotBeShown();
     void keyboardWheelAndButtons_data();
     void keyboardWheelAndButtons();
 
@@ -296,6 +300,71 @@ void TestFlipView::paintsPictureCentredAndClipped()
     shot = view.grab().toImage();
     QVERIFY(shot.pixelColor(QPoint(60, 150) * r) != QColor(Qt::blue));
     QVERIFY(shot.pixelColor(QPoint(240, 150) * r) != QColor(Qt::blue));
+}
+
+void TestFlipView::saysWhenAPictureCannotBeShown_data()
+{
+    QTest::addColumn<QString>("kind"); // garbage: no header; truncated: a header, no pixels
+    QTest::addColumn<kit::Theme>("theme");
+    for (const char *kind : {"garbage", "truncated"}) {
+        QTest::addRow("%s, light", kind) << QString::fromLatin1(kind) << kit::Theme::LIGHT;
+        QTest::addRow("%s, dark", kind) << QString::fromLatin1(kind) << kit::Theme::DARK;
+    }
+}
+
+void TestFlipView::saysWhenAPictureCannotBeShown()
+{
+    QFETCH(QString, kind);
+    QFETCH(kit::Theme, theme);
+    kit::setTheme(theme);
+    const QString path = m_dir.filePath(kind + QStringLiteral("-broken.png"));
+    QByteArray bytes = "not a picture at all";
+    if (kind == QLatin1String("truncated")) {
+        QImage image(200, 100, QImage::Format_RGB32);
+        image.fill(Qt::green);
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        QVERIFY(image.save(&buffer, "PNG"));
+        bytes.truncate(60);
+    }
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size());
+    file.close();
+
+    QWidget window;
+    window.setAutoFillBackground(true);
+    QPalette background;
+    background.setColor(QPalette::Window, kit::tokens().windowBackground);
+    window.setPalette(background);
+    kit::FlipView view(&window);
+    view.setAspectRatioMode(Qt::KeepAspectRatio);
+    view.setItemSize(QSize(320, 240));
+    view.setGeometry(0, 0, 320, 240);
+    view.addImages({path});
+    showAt(window, QSize(320, 240));
+
+    // Text in the theme's text colour, over two lines in the middle of the pane.
+    const QColor ink = kit::tokens().text;
+    const QColor base = kit::tokens().windowBackground;
+    const qreal a = ink.alphaF();
+    const QColor expected = QColor::fromRgbF(ink.redF() * a + base.redF() * (1 - a),
+                                             ink.greenF() * a + base.greenF() * (1 - a),
+                                             ink.blueF() * a + base.blueF() * (1 - a));
+    const QImage shot = window.grab().toImage();
+    const qreal r = window.devicePixelRatio();
+    QRect inked;
+    for (int y = 0; y < shot.height(); ++y)
+        for (int x = 0; x < shot.width(); ++x) {
+            const QColor c = shot.pixelColor(x, y);
+            if (qAbs(c.red() - expected.red()) <= 8 && qAbs(c.green() - expected.green()) <= 8
+                && qAbs(c.blue() - expected.blue()) <= 8)
+                inked |= QRect(x, y, 1, 1);
+        }
+    QVERIFY2(!inked.isEmpty(), "no text drawn");
+    QVERIFY(inked.height() > 24 * r); // the file name and the line below it
+    QVERIFY(qAbs(inked.center().x() - 160 * r) <= 12 * r);
+    QVERIFY(qAbs(inked.center().y() - 120 * r) <= 12 * r);
+    QCOMPARE(shot.pixelColor(QPoint(4, 4) * r), base);
 }
 
 void TestFlipView::keyboardWheelAndButtons_data()

@@ -1,5 +1,8 @@
 #include "kit/info_bar.h"
 #include "kit/popup_recorder.h"
+#include "frameless/frameless_window.h"
+#include "frameless/title_bar.h"
+#include "frameless/title_bar_button.h"
 
 #include <QPointer>
 #include <QTest>
@@ -69,6 +72,46 @@ private slots:
         // The one above closes: the other moves up.
         first->close();
         QTRY_COMPARE(second->y(), 24);
+    }
+
+    void cornerBarsStayBelowTheTitleBar_data()
+    {
+        QTest::addColumn<kit::InfoBarPosition>("position");
+        QTest::addColumn<bool>("below");
+        QTest::newRow("top right") << kit::InfoBarPosition::TOP_RIGHT << true;
+        QTest::newRow("top left") << kit::InfoBarPosition::TOP_LEFT << true;
+        QTest::newRow("top centre") << kit::InfoBarPosition::TOP << false;
+    }
+    void cornerBarsStayBelowTheTitleBar()
+    {
+        QFETCH(kit::InfoBarPosition, position);
+        QFETCH(bool, below);
+        frameless::FramelessWindow window;
+        window.titleBar()->setFixedHeight(48);
+        window.resize(900, 600);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        kit::InfoBar *first = kit::InfoBar::make(kit::InfoBarIcon::SUCCESS, QStringLiteral("保存成功"),
+                                                 QStringLiteral("a.txt 已保存"), &window, -1, position,
+                                                 Qt::Horizontal, true);
+        kit::InfoBar *second = kit::InfoBar::make(kit::InfoBarIcon::ERROR, QStringLiteral("部分保存失败"),
+                                                  QStringLiteral("1 个文件无法写入"), &window, -1, position,
+                                                  Qt::Horizontal, true);
+        QCOMPARE(first->y(), below ? 48 + 24 : 24);
+        QCOMPARE(second->y(), first->geometry().bottom() + 1 + 16);
+        if (below) {
+            frameless::TitleBar *bar = window.titleBar();
+            for (QWidget *button : {static_cast<QWidget *>(bar->minButton()), static_cast<QWidget *>(bar->maxButton()),
+                                    static_cast<QWidget *>(bar->closeButton())}) {
+                const QRect onWindow(button->mapTo(&window, QPoint(0, 0)), button->size());
+                QVERIFY(!first->geometry().intersects(onWindow));
+            }
+        }
+        // Without a title bar the margin counts from the top edge.
+        QWidget plain;
+        plain.resize(900, 600);
+        plain.show();
+        QCOMPARE(kit::InfoBar::info(QStringLiteral("t"), QStringLiteral("c"), &plain, -1, position)->y(), 24);
     }
 
     void closesAfterItsDuration()

@@ -3,7 +3,9 @@
 #include "kit/theme.h"
 #include "kit/theme_tokens.h"
 
+#include <QSignalSpy>
 #include <QTest>
+#include <QTextCursor>
 
 #include <memory>
 
@@ -15,6 +17,11 @@ private slots:
     void paletteFollowsTheme();
     void paintsItsBoxUnderTheText_data();
     void paintsItsBoxUnderTheText();
+    void textComesBackAsLoaded_data();
+    void textComesBackAsLoaded();
+    void editsReadAsTyped_data();
+    void editsReadAsTyped();
+    void pastedLineBreaksReadAsLf();
 };
 
 void TestTextEdit::paletteFollowsTheme()
@@ -63,6 +70,99 @@ void TestTextEdit::paintsItsBoxUnderTheText()
     // The box's fill shows through the viewport: the inside differs from the window.
     QVERIFY(inside != outside);
     QVERIFY(qAbs(inside.lightness() - outside.lightness()) < 40);
+}
+
+void TestTextEdit::textComesBackAsLoaded_data()
+{
+    QTest::addColumn<QString>("loaded");
+    QTest::addColumn<QString>("text");
+    const auto same = [](const char *name, const QString &text) { QTest::newRow(name) << text << text; };
+    same("plain", QStringLiteral("a, b"));
+    same("empty", QString());
+    same("line feeds", QStringLiteral("a,\nb\n\nc\n"));
+    same("no-break space", QStringLiteral("a\u00A0b, \u00A0"));
+    same("line separator", QStringLiteral("a\u2028b"));
+    same("paragraph separator", QStringLiteral("a\u2029b"));
+    same("separators at both ends", QStringLiteral("\u2029\u2028a\u2028\u2029"));
+    same("mixed breaks", QStringLiteral("a\u2029b\nc\u2028d\n\u2029e"));
+    same("frame marks", QStringLiteral("a\uFDD0b\uFDD1c"));
+    same("tab, BOM, astral", QStringLiteral("\uFEFF\ta, ") + QString::fromUcs4(U"\U0001F600"));
+    QTest::newRow("CR LF as LF") << QStringLiteral("a\r\nb\r\n") << QStringLiteral("a\nb\n");
+    QTest::newRow("lone CR as LF") << QStringLiteral("a\rb\r") << QStringLiteral("a\nb\n");
+}
+
+void TestTextEdit::textComesBackAsLoaded()
+{
+    QFETCH(QString, loaded);
+    QFETCH(QString, text);
+    kit::TextEdit editor;
+    QSignalSpy changed(&editor, &QTextEdit::textChanged);
+    editor.setPlainText(loaded);
+    QCOMPARE(editor.text(), text);
+    QCOMPARE(changed.size(), 1);
+    QVERIFY(!editor.document()->isModified());
+    QVERIFY(!editor.document()->isUndoAvailable());
+    // Loading again replaces everything noted for the text before.
+    editor.setPlainText(QStringLiteral("x\ny"));
+    QCOMPARE(editor.text(), QStringLiteral("x\ny"));
+}
+
+void TestTextEdit::editsReadAsTyped_data()
+{
+    QTest::addColumn<QString>("loaded");
+    QTest::addColumn<int>("position");
+    QTest::addColumn<QString>("keys"); // \n presses Enter, \r Shift+Enter, \b Backspace
+    QTest::addColumn<QString>("text");
+    const QString mixed = QStringLiteral("a\u00A0b\u2029c\u2028d");
+    QTest::newRow("typed at the end") << mixed << -1 << ", e" << mixed + ", e";
+    QTest::newRow("typed at the start") << mixed << 0 << "x " << "x " + mixed;
+    QTest::newRow("Enter after a paragraph separator is LF")
+        << mixed << 4 << "\n" << QStringLiteral("a\u00A0b\u2029\nc\u2028d");
+    QTest::newRow("Enter before a paragraph separator is LF")
+        << mixed << 3 << "\n" << QStringLiteral("a\u00A0b\n\u2029c\u2028d");
+    QTest::newRow("Shift+Enter is LF") << mixed << -1 << "\r" << mixed + "\n";
+    QTest::newRow("Shift+Enter after a loaded line separator is LF")
+        << mixed << 6 << "\r" << QStringLiteral("a\u00A0b\u2029c\u2028\nd");
+    QTest::newRow("paragraph separator deleted") << mixed << 4 << "\b" << QStringLiteral("a\u00A0bc\u2028d");
+    QTest::newRow("line separator deleted") << mixed << 6 << "\b" << QStringLiteral("a\u00A0b\u2029cd");
+}
+
+void TestTextEdit::editsReadAsTyped()
+{
+    QFETCH(QString, loaded);
+    QFETCH(int, position);
+    QFETCH(QString, keys);
+    QFETCH(QString, text);
+    kit::TextEdit editor;
+    editor.setPlainText(loaded);
+    QTextCursor cursor = editor.textCursor();
+    if (position < 0)
+        cursor.movePosition(QTextCursor::End);
+    else
+        cursor.setPosition(position);
+    editor.setTextCursor(cursor);
+    for (const QChar c : keys) {
+        if (c == u'\n')
+            QTest::keyClick(&editor, Qt::Key_Return);
+        else if (c == u'\r')
+            QTest::keyClick(&editor, Qt::Key_Return, Qt::ShiftModifier);
+        else if (c == u'\b')
+            QTest::keyClick(&editor, Qt::Key_Backspace);
+        else
+            QTest::keyClicks(&editor, QString(c));
+    }
+    QCOMPARE(editor.text(), text);
+    QVERIFY(editor.document()->isModified());
+}
+
+void TestTextEdit::pastedLineBreaksReadAsLf()
+{
+    kit::TextEdit editor;
+    editor.setPlainText(QStringLiteral("a\u2028b"));
+    QTextCursor cursor = editor.textCursor();
+    cursor.movePosition(QTextCursor::End);
+    cursor.insertHtml(QStringLiteral("c<br>d&nbsp;e"));
+    QCOMPARE(editor.text(), QStringLiteral("a\u2028bc\nd\u00A0e"));
 }
 
 QTEST_MAIN(TestTextEdit)

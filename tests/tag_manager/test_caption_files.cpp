@@ -13,6 +13,52 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
+
+namespace {
+
+constexpr uid_t NOBODY = 65534;
+
+bool isRoot()
+{
+    return geteuid() == 0;
+}
+
+// Under root, acts as the user and group "nobody" for its lifetime, so that the file
+// permissions apply as they do to an ordinary user.
+class AsOrdinaryUser
+{
+public:
+    AsOrdinaryUser()
+    {
+        if (isRoot())
+            m_dropped = setegid(NOBODY) == 0 && seteuid(NOBODY) == 0;
+    }
+    ~AsOrdinaryUser()
+    {
+        if (m_dropped) {
+            (void)seteuid(0);
+            (void)setegid(0);
+        }
+    }
+    AsOrdinaryUser(const AsOrdinaryUser &) = delete;
+    AsOrdinaryUser &operator=(const AsOrdinaryUser &) = delete;
+
+private:
+    bool m_dropped = false;
+};
+
+struct stat statOf(const QString &path)
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        st.st_mode = 0;
+    return st;
+}
+
+} // namespace
+
 class TestCaptionFiles : public QObject
 {
     Q_OBJECT
@@ -78,6 +124,16 @@ private slots:
         QCOMPARE(find_txt_path(path("photo.png")), std::optional<QString>(path("photo.txt")));
         QVERIFY(read_file_content(path("photo.txt")).text == std::nullopt);
         QVERIFY(!read_file_content(path("photo.txt")).error.isEmpty());
+    }
+
+    void findTxtPathFollowsLinks()
+    {
+        writeBytes(path("real.txt"), "x");
+        QVERIFY(QFile::link(path("real.txt"), path("linked.txt")));
+        QCOMPARE(find_txt_path(path("linked.png")), std::optional<QString>(path("linked.txt")));
+        // A link to nothing is no caption: the editor shows the missing-caption text.
+        QVERIFY(QFile::link(path("gone.txt"), path("dangling.txt")));
+        QCOMPARE(find_txt_path(path("dangling.png")), std::nullopt);
     }
 
     void readFileContent_data()
@@ -184,6 +240,95 @@ private slots:
         QVERIFY(QFileInfo(path("d.txt")).isDir());
         // Nothing half-written is left behind.
         QCOMPARE(QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"p.txt"});
+    }
+
+    void writeRefusesACaptionThatMayNotBeWritten_data()
+    {
+        QTest::addColumn<uint>("mode");
+        QTest::addColumn<bool>("othersFile");
+        QTest::newRow("read-only") << 0444u << false;
+        QTest::newRow("another user's, in a shared folder") << 0644u << true;
+    }
+    void writeRefusesACaptionThatMayNotBeWritten()
+    {
+        QFETCH(uint, mode);
+        QFETCH(bool, othersFile);
+        if (othersFile && !isRoot())
+            QSKIP("making another user's file needs root");
+        // The folder lets anyone create and rename files, as a shared folder does.
+        QVERIFY(::chmod(QFile::encodeName(m_dir.path()).constData(), 0777) == 0);
+        const QString caption = path("r.txt");
+        writeBytes(caption, "old");
+        if (isRoot() && !othersFile)
+            QVERIFY(::chown(QFile::encodeName(caption).constData(), NOBODY, NOBODY) == 0);
+        QVERIFY(::chmod(QFile::encodeName(caption).constData(), mode) == 0);
+
+        std::optional<QString> error;
+        {
+            const AsOrdinaryUser user;
+            error = write_file_content(caption, QStringLiteral("new"));
+        }
+        QVERIFY(error.has_value());
+        QVERIFY2(error->contains(QString::fromLocal8Bit(std::strerror(EACCES))), qPrintable(*error));
+        QCOMPARE(readBytes(caption), QByteArray("old"));
+        QCOMPARE(statOf(caption).st_mode & 07777, mode_t(mode));
+        QCOMPARE(QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"r.txt"});
+    }
+
+    void writeKeepsModeAndOwner_data()
+    {
+        QTest::addColumn<uint>("mode");
+        QTest::newRow("0644") << 0644u;
+        QTest::newRow("0600") << 0600u;
+        QTest::newRow("0664") << 0664u;
+        QTest::newRow("0755") << 0755u;
+        QTest::newRow("0444, root may write it") << 0444u;
+    }
+    void writeKeepsModeAndOwner()
+    {
+        QFETCH(uint, mode);
+        if (!(mode & 0200) && !isRoot())
+            QSKIP("only root may write a read-only file");
+        const QString caption = path("m.txt");
+        writeBytes(caption, "old");
+        QVERIFY(::chmod(QFile::encodeName(caption).constData(), mode) == 0);
+        if (isRoot())
+            QVERIFY(::chown(QFile::encodeName(caption).constData(), NOBODY, NOBODY) == 0);
+        const struct stat before = statOf(caption);
+
+        QCOMPARE(write_file_content(caption, QStringLiteral("new")), std::nullopt);
+        const struct stat after = statOf(caption);
+        QCOMPARE(readBytes(caption), QByteArray("new"));
+        QCOMPARE(after.st_mode & 07777, mode_t(mode));
+        QCOMPARE(after.st_uid, before.st_uid);
+        QCOMPARE(after.st_gid, before.st_gid);
+    }
+
+    void writeKeepsHardLinks()
+    {
+        writeBytes(path("a.txt"), "old");
+        QVERIFY(::link(QFile::encodeName(path("a.txt")).constData(), QFile::encodeName(path("b.txt")).constData()) == 0);
+        QCOMPARE(write_file_content(path("a.txt"), QStringLiteral("new\n")), std::nullopt);
+        QCOMPARE(readBytes(path("b.txt")), QByteArray("new\r\n"));
+        QCOMPARE(statOf(path("a.txt")).st_nlink, nlink_t(2));
+        QCOMPARE(statOf(path("a.txt")).st_ino, statOf(path("b.txt")).st_ino);
+    }
+
+    void newFileFollowsTheUmask_data()
+    {
+        QTest::addColumn<uint>("mask");
+        QTest::newRow("022") << 022u;
+        QTest::newRow("002") << 002u;
+        QTest::newRow("077") << 077u;
+    }
+    void newFileFollowsTheUmask()
+    {
+        QFETCH(uint, mask);
+        const mode_t previous = ::umask(mask);
+        const auto error = write_file_content(path("fresh_translated.txt"), QStringLiteral("x"));
+        ::umask(previous);
+        QCOMPARE(error, std::nullopt);
+        QCOMPARE(statOf(path("fresh_translated.txt")).st_mode & 07777, mode_t(0666 & ~mask));
     }
 
     void writeRefusesTextThatIsNotUnicode()

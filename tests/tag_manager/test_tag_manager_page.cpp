@@ -14,6 +14,7 @@
 
 #include "common/file_fixture.h"
 
+#include <QAbstractButton>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -69,10 +70,13 @@ class TestTagManagerPage : public QObject
         writeBytes(path("b.txt"), "b1");
     }
 
+    // Clicks as the user does: a disabled button ignores the click.
+    static void click(QAbstractButton *button) { QTest::mouseClick(button, Qt::LeftButton); }
+
     void load()
     {
         m_page->answer = m_dir.path();
-        m_page->_load_folder();
+        click(m_page->btn_load_folder);
     }
 
     void type(const QString &text)
@@ -100,6 +104,7 @@ private slots:
         m_page = new Page(m_host.get());
         layout->addWidget(m_page);
         m_host->resize(1200, 800);
+        m_host->show();
     }
 
     void cleanup()
@@ -159,7 +164,7 @@ private slots:
         m_page->translated_text_area->setPlainText(QStringLiteral("kept"));
         QTemporaryDir empty;
         m_page->answer = empty.path();
-        m_page->_load_folder();
+        click(m_page->btn_load_folder);
         QCOMPARE(m_popups->messageBoxes.size(), 1);
         QCOMPARE(m_popups->messageBoxes.last().title, QStringLiteral("无图片"));
         QCOMPARE(m_popups->messageBoxes.last().content, QStringLiteral("该文件夹下没有符合条件的图片文件"));
@@ -175,7 +180,7 @@ private slots:
     void unlistableFolderIsReported()
     {
         m_page->answer = path("gone");
-        m_page->_load_folder();
+        click(m_page->btn_load_folder);
         QCOMPARE(m_popups->messageBoxes.size(), 2);
         QCOMPARE(m_popups->messageBoxes.first().title, QStringLiteral("错误"));
         QVERIFY(m_popups->messageBoxes.first().content.startsWith(QStringLiteral("无法读取文件夹内容: ")));
@@ -191,14 +196,14 @@ private slots:
         QVERIFY(state().unsaved_changes.any());
 
         m_popups->queueAnswer(false);
-        m_page->_load_folder();
+        click(m_page->btn_load_folder);
         QCOMPARE(m_popups->messageBoxes.last().title, QStringLiteral("未保存的更改"));
         QCOMPARE(m_page->dialogs, 1); // the first load only
         QVERIFY(state().unsaved_changes.any());
 
         m_popups->queueAnswer(true);
         m_page->answer.clear(); // the dialog is cancelled
-        m_page->_load_folder();
+        click(m_page->btn_load_folder);
         QCOMPARE(m_page->dialogs, 2);
         QVERIFY(state().unsaved_changes.any());
         QCOMPARE(editor(), QStringLiteral("a, b, new"));
@@ -207,7 +212,10 @@ private slots:
         load();
         QVERIFY(!state().unsaved_changes.any());
         QCOMPARE(editor(), QStringLiteral("a, b"));
-        QCOMPARE(title(), QStringLiteral("QUORBEL TOOLBOX *")); // a load leaves the mark
+        // The dropped changes take the title's mark with them.
+        QCOMPARE(title(), QStringLiteral("QUORBEL TOOLBOX"));
+        QVERIFY(!m_page->btn_save_current->isEnabled());
+        QVERIFY(!m_page->btn_save_all->isEnabled());
     }
 
     void titleMarks()
@@ -222,7 +230,7 @@ private slots:
         type(QStringLiteral("z"));
         QCOMPARE(title(), QStringLiteral("QUORBEL TOOLBOX *"));
 
-        m_page->_save_current_txt_file(); // removes every mark while others stay unsaved
+        click(m_page->btn_save_current); // removes every mark while others stay unsaved
         QCOMPARE(title(), QStringLiteral("QUORBEL TOOLBOX"));
         QCOMPARE(readBytes(path("b.txt")), QByteArray("b1z"));
         QCOMPARE(m_popups->infoBars.last().title, QStringLiteral("保存成功"));
@@ -251,7 +259,7 @@ private slots:
         type(QStringLiteral(", newest"));
 
         m_popups->queueAnswer(true);
-        m_page->_save_all_changes();
+        click(m_page->btn_save_all);
         QCOMPARE(m_popups->messageBoxes.last().content, QStringLiteral("即将保存 1 个文件的更改。是否继续？"));
         QCOMPARE(readBytes(path("a.txt")), QByteArray("a, b, edited, more, newest"));
         QVERIFY(state().pending_content.isEmpty());
@@ -275,7 +283,7 @@ private slots:
         load();
         m_page->tag_entry->setText(QStringLiteral("  x\u3000"));
         m_page->position_combobox->setCurrentText(position);
-        m_page->_add_tag_to_current_view();
+        click(m_page->btn_add_tag_view);
         QCOMPARE(editor(), result);
         QVERIFY(state().unsaved_changes.value(path("a.txt")));
         QVERIFY(state().pending_content.isEmpty());
@@ -291,7 +299,7 @@ private slots:
         load();
         m_page->pager->setCurrentIndex(2); // c.png has no caption
         m_page->tag_entry->setText(QStringLiteral("x"));
-        m_page->_add_tag_to_current_view();
+        click(m_page->btn_add_tag_view);
         QCOMPARE(editor(), QStringLiteral("[未找到标签文件]"));
         QVERIFY(m_popups->infoBars.isEmpty());
         QVERIFY(!QFile::exists(path("c.txt")));
@@ -308,7 +316,7 @@ private slots:
         type(QStringLiteral(", typed")); // never cached: must not be lost
         m_page->tag_entry->setText(QStringLiteral("x"));
         m_page->position_combobox->setCurrentText(QStringLiteral("Top"));
-        m_page->_add_tag_to_all();
+        click(m_page->btn_add_tag_all);
 
         QCOMPARE(m_popups->infoBars.last().title, QStringLiteral("批量添加完成"));
         QCOMPARE(m_popups->infoBars.last().content, QStringLiteral("已为 2 个文件在缓存中添加标签"));
@@ -322,7 +330,7 @@ private slots:
 
         // Without typed edits the title stays unmarked.
         m_host->setWindowTitle(QStringLiteral("QUORBEL TOOLBOX"));
-        m_page->_add_tag_to_all();
+        click(m_page->btn_add_tag_all);
         QCOMPARE(title(), QStringLiteral("QUORBEL TOOLBOX"));
         QCOMPARE(state().pending_content.value(path("b.txt")), QStringLiteral("x, x, b1"));
     }
@@ -332,7 +340,7 @@ private slots:
         makeFolder();
         load();
         m_page->tag_entry->setText(QStringLiteral("x"));
-        m_page->_add_tag_to_all();
+        click(m_page->btn_add_tag_all);
         type(QStringLiteral(" shown"));
         QCOMPARE(title(), QStringLiteral("QUORBEL TOOLBOX"));
         // Make b.txt unwritable: a folder in its place.
@@ -341,7 +349,7 @@ private slots:
         m_host->setWindowTitle(QStringLiteral("QUORBEL TOOLBOX *"));
 
         m_popups->queueAnswer(true);
-        m_page->_save_all_changes();
+        click(m_page->btn_save_all);
         QCOMPARE(m_popups->messageBoxes.last().content, QStringLiteral("即将保存 2 个文件的更改。是否继续？"));
         QCOMPARE(readBytes(path("a.txt")), QByteArray("a, b, x shown"));
         const auto bars = m_popups->infoBars;
@@ -354,8 +362,59 @@ private slots:
         QVERIFY(m_page->btn_save_all->isEnabled());
 
         m_popups->queueAnswer(false); // Cancel writes nothing
-        m_page->_save_all_changes();
+        click(m_page->btn_save_all);
         QVERIFY(state().unsaved_changes.value(path("b.txt")));
+    }
+
+    void saveAllThatWroteNothingShowsOnlyTheFailure()
+    {
+        makeFolder();
+        load();
+        type(QStringLiteral("!"));
+        QVERIFY(QFile::remove(path("a.txt")));
+        QVERIFY(QDir(m_dir.path()).mkdir("a.txt"));
+        m_popups->queueAnswer(true);
+        click(m_page->btn_save_all);
+        QCOMPARE(m_popups->messageBoxes.last().title, QStringLiteral("确认保存"));
+        QCOMPARE(m_popups->infoBars.size(), 1);
+        QCOMPARE(m_popups->infoBars.last().kind, kit::InfoBarIcon::ERROR);
+        QVERIFY(state().unsaved_changes.value(path("a.txt")));
+        QVERIFY(m_page->btn_save_all->isEnabled());
+    }
+
+    // Characters the editor's document stores in its own way reach the file as they were read.
+    void captionCharactersSurviveTheEditor()
+    {
+        makeFolder();
+        const QString loaded = QStringLiteral("a\u00A0b\nc\u2028d\u2029e");
+        writeBytes(path("a.txt"), QString(loaded).replace(QLatin1Char('\n'), QStringLiteral("\r\n")).toUtf8());
+        writeBytes(path("b.txt"), QStringLiteral("x\u00A0y\u2029").toUtf8());
+        load();
+        type(QStringLiteral(", f"));
+        m_page->pager->setCurrentIndex(1); // caches a.txt from the editor
+        m_page->tag_entry->setText(QStringLiteral("z"));
+        click(m_page->btn_add_tag_view);
+        QCOMPARE(m_page->original_text_area->text(), QStringLiteral("x\u00A0y, z"));
+        click(m_page->btn_save_current);
+        QCOMPARE(readBytes(path("b.txt")), QStringLiteral("x\u00A0y, z").toUtf8());
+
+        m_page->pager->setCurrentIndex(0);
+        m_popups->queueAnswer(true);
+        click(m_page->btn_save_all);
+        QCOMPARE(readBytes(path("a.txt")),
+                 QStringLiteral("a\u00A0b\r\nc\u2028d\u2029e, f").toUtf8());
+    }
+
+    void linkToNothingIsAMissingCaption()
+    {
+        makeFolder();
+        QVERIFY(QFile::link(path("nowhere.txt"), path("c.txt")));
+        load();
+        m_page->pager->setCurrentIndex(2);
+        QCOMPARE(editor(), QStringLiteral("[未找到标签文件]"));
+        QVERIFY(!m_page->original_text_area->isEnabled());
+        QVERIFY(!state().current_txt_path);
+        QVERIFY(!m_page->btn_add_tag_view->isEnabled());
     }
 
     void saveCurrentFailure()
@@ -365,7 +424,7 @@ private slots:
         type(QStringLiteral("!"));
         QVERIFY(QFile::remove(path("a.txt")));
         QVERIFY(QDir(m_dir.path()).mkdir("a.txt"));
-        m_page->_save_current_txt_file();
+        click(m_page->btn_save_current);
         QCOMPARE(m_popups->messageBoxes.last().title, QStringLiteral("保存失败"));
         QVERIFY(m_popups->messageBoxes.last().content.startsWith(QStringLiteral("无法保存文件：")));
         QVERIFY(state().unsaved_changes.value(path("a.txt")));
@@ -386,13 +445,13 @@ private slots:
         m_page->original_text_area->setPlainText(QStringLiteral("replacement"));
         QVERIFY(!state().unsaved_changes.value(path("a.txt")));
         m_page->tag_entry->setText(QStringLiteral("x"));
-        m_page->_add_tag_to_current_view();
-        m_page->_add_tag_to_all();
+        click(m_page->btn_add_tag_view);
+        click(m_page->btn_add_tag_all);
         QCOMPARE(m_popups->infoBars.last().content, QStringLiteral("已为 1 个文件在缓存中添加标签"));
         QVERIFY(!state().unsaved_changes.value(path("a.txt")));
         m_popups->queueAnswer(true);
-        m_page->_save_all_changes();
-        m_page->_save_current_txt_file();
+        click(m_page->btn_save_all);
+        click(m_page->btn_save_current);
         QCOMPARE(readBytes(path("a.txt")), bad);
         QCOMPARE(title(), QStringLiteral("QUORBEL TOOLBOX"));
     }

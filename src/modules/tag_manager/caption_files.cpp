@@ -11,6 +11,10 @@
 #ifdef Q_OS_WIN
 #include <windows.h>
 #else
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -62,33 +66,78 @@ bool has_lone_surrogate(QStringView text)
     return false;
 }
 
+#ifndef Q_OS_WIN
+QString systemError()
+{
+    return QString::fromLocal8Bit(std::strerror(errno));
+}
+#endif
+
+// The plain write: truncate and write the file itself. A new file gets 0666 less the umask.
+bool write_in_place(const QString &target, const QString &shownPath, const QByteArray &bytes, QString *error)
+{
+    QFile file(target);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size()
+        || !file.flush()) {
+        *error = QStringLiteral("无法写入文件 %1: %2").arg(shownPath, file.errorString());
+        return false;
+    }
+    return true;
+}
+
 // Replaces the file through a temporary file beside it and a rename, so a failed or
 // interrupted write leaves the old caption whole. Unlike QSaveFile it does not sync every
 // file to disk, which made saving a large folder several times slower than the writes.
+// Where the copy could not stand in for the file (a new file, several hard links, an owner
+// the copy cannot be given) the file is written in place, as an ordinary open would.
 bool replace_file(const QFileInfo &info, const QByteArray &bytes, QString *error)
 {
     const QString path = info.filePath();
     const QString target = info.isSymLink() ? info.canonicalFilePath() : path;
     const QFileInfo targetInfo = info.isSymLink() ? QFileInfo(target) : info;
+#ifdef Q_OS_WIN
+    if (!targetInfo.exists())
+        return write_in_place(target, path, bytes, error);
+    if (!targetInfo.isWritable()) {
+        *error = QStringLiteral("无法写入文件 %1: 文件是只读的").arg(path);
+        return false;
+    }
+#else
+    const QByteArray native = QFile::encodeName(target);
+    struct stat old {};
+    if (::stat(native.constData(), &old) != 0) {
+        if (errno == ENOENT)
+            return write_in_place(target, path, bytes, error);
+        *error = QStringLiteral("无法访问文件 %1: %2").arg(path, systemError());
+        return false;
+    }
+    // The rename needs only the folder's permission; the caption itself must be writable.
+    if (::faccessat(AT_FDCWD, native.constData(), W_OK, AT_EACCESS) != 0) {
+        *error = QStringLiteral("无法写入文件 %1: %2").arg(path, systemError());
+        return false;
+    }
+    if (old.st_nlink > 1)
+        return write_in_place(target, path, bytes, error);
+#endif
     QTemporaryFile temp(targetInfo.absolutePath() + QStringLiteral("/.") + targetInfo.fileName()
                         + QStringLiteral(".XXXXXX"));
-    if (!temp.open()) {
-        // A folder where no file may be created: write in place, the only way left.
-        QFile file(target);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size()
-            || !file.flush()) {
-            *error = QStringLiteral("无法写入文件 %1: %2").arg(path, file.errorString());
-            return false;
-        }
-        return true;
-    }
+    if (!temp.open()) // a folder where no file may be created
+        return write_in_place(target, path, bytes, error);
     if (temp.write(bytes) != bytes.size() || !temp.flush()) {
         *error = QStringLiteral("写入文件失败 %1: %2").arg(path, temp.errorString());
         return false;
     }
-    temp.setPermissions(targetInfo.exists() ? targetInfo.permissions()
-                                            : QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser
-                                                  | QFile::WriteUser | QFile::ReadGroup | QFile::ReadOther);
+#ifdef Q_OS_WIN
+    temp.setPermissions(targetInfo.permissions());
+#else
+    // Owner first: changing it clears the set-id bits that the mode then restores.
+    if (::fchown(temp.handle(), old.st_uid, old.st_gid) != 0)
+        return write_in_place(target, path, bytes, error);
+    if (::fchmod(temp.handle(), old.st_mode & 07777) != 0) {
+        *error = QStringLiteral("写入文件失败 %1: %2").arg(path, systemError());
+        return false;
+    }
+#endif
     temp.close();
 #ifdef Q_OS_WIN
     const bool renamed = MoveFileExW(reinterpret_cast<const wchar_t *>(QDir::toNativeSeparators(temp.fileName()).utf16()),
@@ -96,10 +145,8 @@ bool replace_file(const QFileInfo &info, const QByteArray &bytes, QString *error
                                      MOVEFILE_REPLACE_EXISTING);
     const QString reason = QStringLiteral("无法替换文件");
 #else
-    const bool renamed = ::rename(QFile::encodeName(temp.fileName()).constData(),
-                                  QFile::encodeName(target).constData())
-                         == 0;
-    const QString reason = QString::fromLocal8Bit(std::strerror(errno));
+    const bool renamed = ::rename(QFile::encodeName(temp.fileName()).constData(), native.constData()) == 0;
+    const QString reason = systemError();
 #endif
     if (!renamed) {
         *error = QStringLiteral("写入文件失败 %1: %2").arg(path, reason);
@@ -189,8 +236,8 @@ std::optional<QString> find_txt_path(const QString &image_path)
     if (!base.isEmpty() && !base.endsWith(QLatin1Char('/')) && !base.endsWith(QDir::separator()))
         base += QLatin1Char('/');
     const QString path = base + name + QStringLiteral(".txt");
-    const QFileInfo info(path);
-    if (info.exists() || info.isSymLink())
+    // exists() follows links: a link to nothing counts as absent, like a missing file.
+    if (QFileInfo::exists(path))
         return path;
     return std::nullopt;
 }

@@ -21,7 +21,7 @@ TagViews tag_views(QStringView content);
 QString rewrite_tag_list(const QString &content, const std::function<void(TagViews &)> &edit);
 
 // The caption path of an image: base_folder + the image's name without its extension + ".txt",
-// when anything exists there.
+// when anything exists there (a link to nothing does not count).
 std::optional<QString> find_txt_path(const QString &image_path);
 
 struct ReadResult
@@ -32,8 +32,10 @@ struct ReadResult
 // The whole file as strict UTF-8, CR LF and lone CR read as LF, a leading BOM kept.
 ReadResult read_file_content(const QString &txt_path);
 
-// Writes content as UTF-8 with CR LF line ends, no BOM added, through a temporary file and a
-// rename so a failed write leaves the old text in place. Returns the error text on failure.
+// Writes content as UTF-8 with CR LF line ends, no BOM added. A caption that may not be
+// written is refused, as opening it would be. The file keeps its mode, owner and links; it
+// is replaced through a temporary file and a rename where that keeps them all, so a failed
+// write leaves the old text in place. Returns the error text on failure.
 std::optional<QString> write_file_content(const QString &txt_path, const QString &content);
 
 // Inserts tag_to_add at "Top", "Middle" (index n / 2) or, for any other position, the end.

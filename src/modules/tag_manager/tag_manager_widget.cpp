@@ -361,6 +361,8 @@ void TagManagerWidget::_load_folder(bool)
     state.current_txt_path.reset();
     state.unsaved_changes.clear();
     state.pending_content.clear();
+    // The dropped changes took the title's mark with them.
+    removeTitleMark();
     analysis_model->clear();
     replace_entry->clear();
 
@@ -563,8 +565,11 @@ void TagManagerWidget::_save_all_changes(bool)
         state.pending_content.remove(path);
         ++saved_count;
     }
-    kit::InfoBar::success(QStringLiteral("全部保存"), QStringLiteral("%1 个文件的更改已写入磁盘").arg(saved_count),
-                          window());
+    // A save that wrote nothing is no success: the failure bar stands alone.
+    if (saved_count > 0 || failed_count == 0) {
+        kit::InfoBar::success(QStringLiteral("全部保存"),
+                              QStringLiteral("%1 个文件的更改已写入磁盘").arg(saved_count), window());
+    }
     if (failed_count > 0) {
         kit::InfoBar::error(QStringLiteral("部分保存失败"),
                             QStringLiteral("%1 个文件无法写入，仍保留未保存的更改").arg(failed_count), window());
