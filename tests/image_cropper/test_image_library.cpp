@@ -190,10 +190,22 @@ private slots:
         QCOMPARE(loaded.image.format(), QImage::Format_RGB32);
     }
 
+    void loadDropsAlpha_data()
+    {
+        QTest::addColumn<QImage>("transparent");
+        QImage argb(4, 3, QImage::Format_ARGB32);
+        argb.fill(qRgba(200, 100, 50, 0));
+        QTest::newRow("8-bit RGBA") << argb;
+        QTest::newRow("16-bit RGBA") << argb.convertToFormat(QImage::Format_RGBA64);
+        QImage palette(4, 3, QImage::Format_Indexed8);
+        palette.setColorTable({qRgba(200, 100, 50, 0)});
+        palette.fill(0);
+        QTest::newRow("palette with a transparent entry") << palette;
+    }
+
     void loadDropsAlpha()
     {
-        QImage transparent(4, 3, QImage::Format_ARGB32);
-        transparent.fill(qRgba(200, 100, 50, 0));
+        QFETCH(QImage, transparent);
         QVERIFY(transparent.save(path(QStringLiteral("a.png"))));
         const LoadedImage loaded = load_rgb(path(QStringLiteral("a.png")));
         QCOMPARE(loaded.image.format(), QImage::Format_RGB32);

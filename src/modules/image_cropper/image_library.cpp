@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <new>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -36,8 +37,14 @@ void forRowSlices(int rows, int threads, F f)
     const int slices = std::clamp(threads, 1, std::max(rows, 1));
     std::vector<std::thread> workers;
     workers.reserve(slices - 1);
-    for (int i = 1; i < slices; ++i)
-        workers.emplace_back(f, int(long(rows) * i / slices), int(long(rows) * (i + 1) / slices));
+    for (int i = 1; i < slices; ++i) {
+        const int row0 = int(long(rows) * i / slices), row1 = int(long(rows) * (i + 1) / slices);
+        try {
+            workers.emplace_back(f, row0, row1);
+        } catch (const std::system_error &) {
+            f(row0, row1); // no thread to be had: this slice on the calling thread
+        }
+    }
     f(0, int(long(rows) / slices));
     for (std::thread &w : workers)
         w.join();
