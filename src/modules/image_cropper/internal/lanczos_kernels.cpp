@@ -119,7 +119,7 @@ Coefficients coefficients(int inSize, int outSize, int tapMultiple)
 
 const Table &scalarTable()
 {
-    static const Table table{"scalar", 1, 1, horizontalScalar, verticalScalar};
+    static const Table table{1, 1, horizontalScalar, verticalScalar};
     return table;
 }
 
