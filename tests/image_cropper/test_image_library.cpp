@@ -110,6 +110,9 @@ private slots:
         QTest::newRow("narrower than the filter") << QSize(3, 200) << QRect() << QSize(2, 50);
         QTest::newRow("up one way, down the other") << QSize(333, 222) << QRect() << QSize(1000, 100);
         QTest::newRow("long rows") << QSize(4000, 3) << QRect() << QSize(1000, 3);
+        // Windows of 2000 taps, whose partial sums pass 2^31.
+        QTest::newRow("rows down by a thousand") << QSize(3000, 2) << QRect() << QSize(3, 2);
+        QTest::newRow("columns down by a thousand") << QSize(5, 3000) << QRect() << QSize(5, 3);
         QTest::newRow("crop, then down") << QSize(640, 480) << QRect(13, 5, 301, 200) << QSize(150, 100);
         QTest::newRow("crop, then up to 1024") << QSize(333, 222) << QRect(10, 7, 200, 201) << QSize(1024, 1024);
     }

@@ -1,7 +1,7 @@
-#include "image_library.h"
+#include "modules/image_cropper/image_library.h"
 
-#include "internal/gif_encoder.h"
-#include "internal/lanczos_kernels.h"
+#include "modules/image_cropper/internal/gif_encoder.h"
+#include "modules/image_cropper/internal/lanczos_kernels.h"
 
 #include <QFileInfo>
 #include <QImageReader>

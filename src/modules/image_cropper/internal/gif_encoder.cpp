@@ -1,4 +1,4 @@
-#include "gif_encoder.h"
+#include "modules/image_cropper/internal/gif_encoder.h"
 
 #include <QImage>
 
