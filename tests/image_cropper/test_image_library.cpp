@@ -158,8 +158,12 @@ private slots:
         // Rows split over threads give the same pixels.
         const Result threaded = resize_lanczos(cropped.image, target, 3);
         QCOMPARE(threaded.image, single.image);
-        // The padding byte stays opaque, as RGB32 requires.
-        QCOMPARE(qAlpha(single.image.pixel(target.width() - 1, target.height() - 1)), 255);
+        // The padding byte is 0xff, as RGB32 requires (pixel() would hide it).
+        for (int y = 0; y < target.height(); ++y) {
+            const auto *row = reinterpret_cast<const quint32 *>(single.image.constScanLine(y));
+            for (int x = 0; x < target.width(); ++x)
+                QCOMPARE(row[x] >> 24, 0xffu);
+        }
     }
 
     void resizeRejects()
