@@ -11,6 +11,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <memory>
+
 using namespace image_library;
 
 namespace {
@@ -66,21 +68,29 @@ int pngCompressionLevelFlag(const QByteArray &png)
     return idat < 0 || idat + 5 >= png.size() ? -1 : quint8(png[idat + 5]) >> 6;
 }
 
+// A small JPEG whose frame header claims width × height: the decoder knows the size before any pixel.
+QByteArray jpegClaiming(int width, int height)
+{
+    QByteArray jpeg = encoded(testPicture(QSize(16, 16), 4), "jpeg");
+    const qsizetype sof = jpeg.indexOf("\xff\xc0");
+    jpeg[sof + 5] = char(height >> 8);
+    jpeg[sof + 6] = char(height & 0xff);
+    jpeg[sof + 7] = char(width >> 8);
+    jpeg[sof + 8] = char(width & 0xff);
+    return jpeg;
+}
+
 } // namespace
 
 class TestImageLibrary : public QObject
 {
     Q_OBJECT
-    QTemporaryDir m_dir;
+    std::unique_ptr<QTemporaryDir> m_dir; // a new, empty one for every test
 
-    QString path(const QString &name) const { return m_dir.filePath(name); }
+    QString path(const QString &name) const { return m_dir->filePath(name); }
 
 private slots:
-    void init()
-    {
-        QDir(m_dir.path()).removeRecursively();
-        QDir().mkpath(m_dir.path());
-    }
+    void init() { m_dir = std::make_unique<QTemporaryDir>(); }
 
     void resizeMatchesPillow_data()
     {
@@ -100,6 +110,9 @@ private slots:
         QTest::newRow("narrower than the filter") << QSize(3, 200) << QRect() << QSize(2, 50);
         QTest::newRow("up one way, down the other") << QSize(333, 222) << QRect() << QSize(1000, 100);
         QTest::newRow("long rows") << QSize(4000, 3) << QRect() << QSize(1000, 3);
+        // Windows of 2000 taps, whose partial sums pass 2^31.
+        QTest::newRow("rows down by a thousand") << QSize(3000, 2) << QRect() << QSize(3, 2);
+        QTest::newRow("columns down by a thousand") << QSize(5, 3000) << QRect() << QSize(5, 3);
         QTest::newRow("crop, then down") << QSize(640, 480) << QRect(13, 5, 301, 200) << QSize(150, 100);
         QTest::newRow("crop, then up to 1024") << QSize(333, 222) << QRect(10, 7, 200, 201) << QSize(1024, 1024);
     }
@@ -145,8 +158,12 @@ private slots:
         // Rows split over threads give the same pixels.
         const Result threaded = resize_lanczos(cropped.image, target, 3);
         QCOMPARE(threaded.image, single.image);
-        // The padding byte stays opaque, as RGB32 requires.
-        QCOMPARE(qAlpha(single.image.pixel(target.width() - 1, target.height() - 1)), 255);
+        // The padding byte is 0xff, as RGB32 requires (pixel() would hide it).
+        for (int y = 0; y < target.height(); ++y) {
+            const auto *row = reinterpret_cast<const quint32 *>(single.image.constScanLine(y));
+            for (int x = 0; x < target.width(); ++x)
+                QCOMPARE(row[x] >> 24, 0xffu);
+        }
     }
 
     void resizeRejects()
@@ -190,10 +207,22 @@ private slots:
         QCOMPARE(loaded.image.format(), QImage::Format_RGB32);
     }
 
+    void loadDropsAlpha_data()
+    {
+        QTest::addColumn<QImage>("transparent");
+        QImage argb(4, 3, QImage::Format_ARGB32);
+        argb.fill(qRgba(200, 100, 50, 0));
+        QTest::newRow("8-bit RGBA") << argb;
+        QTest::newRow("16-bit RGBA") << argb.convertToFormat(QImage::Format_RGBA64);
+        QImage palette(4, 3, QImage::Format_Indexed8);
+        palette.setColorTable({qRgba(200, 100, 50, 0)});
+        palette.fill(0);
+        QTest::newRow("palette with a transparent entry") << palette;
+    }
+
     void loadDropsAlpha()
     {
-        QImage transparent(4, 3, QImage::Format_ARGB32);
-        transparent.fill(qRgba(200, 100, 50, 0));
+        QFETCH(QImage, transparent);
         QVERIFY(transparent.save(path(QStringLiteral("a.png"))));
         const LoadedImage loaded = load_rgb(path(QStringLiteral("a.png")));
         QCOMPARE(loaded.image.format(), QImage::Format_RGB32);
@@ -202,16 +231,15 @@ private slots:
 
     void loadBeyondQtsDefaultLimit()
     {
-        // 8200 × 8200 RGB is 269 MB decoded, over Qt's default limit of 128 MB.
-        QImage big(8200, 8200, QImage::Format_RGB888);
+        // 6000 × 6000 is 144 MB decoded, over Qt's default limit of 128 MB.
+        QImage big(6000, 6000, QImage::Format_RGB32);
         big.fill(qRgb(10, 20, 30));
-        QImageWriter writer(path(QStringLiteral("big.png")));
-        writer.setCompression(1);
-        QVERIFY(writer.write(big));
+        QVERIFY(big.save(path(QStringLiteral("big.bmp"))));
         big = QImage();
-        const LoadedImage loaded = load_rgb(path(QStringLiteral("big.png")));
+        const LoadedImage loaded = load_rgb(path(QStringLiteral("big.bmp")));
         QVERIFY2(loaded.error.isEmpty(), qPrintable(loaded.error));
-        QCOMPARE(loaded.image.size(), QSize(8200, 8200));
+        QCOMPARE(loaded.image.size(), QSize(6000, 6000));
+        QCOMPARE(loaded.image.pixel(5999, 5999), qRgb(10, 20, 30));
     }
 
     void loadFailures_data()
@@ -223,6 +251,7 @@ private slots:
         QTest::newRow("text named .png") << "t.png" << QByteArray("not a picture") << "无法识别的图片格式";
         QTest::newRow("truncated PNG") << "cut.png" << encoded(testPicture(QSize(64, 64), 3), "png").left(100)
                                        << "无法解码 PNG 图片";
+        QTest::newRow("over the decoding cap") << "huge.jpg" << jpegClaiming(17000, 17000) << "1024 MiB";
     }
 
     void loadFailures()
@@ -319,7 +348,7 @@ private slots:
         if (format == "WEBP")
             QCOMPARE(bytes.mid(12, 4), QByteArray("VP8 ")); // lossy, not "VP8L"
         // Nothing but the output is left in the folder.
-        QCOMPARE(QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("out.img")});
+        QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("out.img")});
     }
 
     void failedSaveKeepsOldFile_data()
@@ -329,7 +358,7 @@ private slots:
         QTest::addColumn<QString>("errorPart");
         QTest::newRow("WEBP too wide") << QSize(16384, 2) << QByteArray("WEBP") << "16383";
         QTest::newRow("WEBP too tall") << QSize(2, 16384) << QByteArray("WEBP") << "16383";
-        QTest::newRow("JPEG too wide for libjpeg") << QSize(65501, 1) << QByteArray("JPEG") << "JPEG";
+        QTest::newRow("JPEG too wide for libjpeg") << QSize(65501, 1) << QByteArray("JPEG") << "65500";
         QTest::newRow("GIF too wide") << QSize(65536, 1) << QByteArray("GIF") << "65535";
         QTest::newRow("unknown format") << QSize(4, 4) << QByteArray("XYZ") << "XYZ";
         QTest::newRow("no format") << QSize(4, 4) << QByteArray() << "格式";
@@ -348,7 +377,7 @@ private slots:
         QVERIFY2(error.contains(errorPart), qPrintable(error));
         QVERIFY(!error.contains(QStringLiteral("Unknown error")));
         QCOMPARE(readBytes(file), QByteArray("old content"));
-        QCOMPARE(QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("kept.png")});
+        QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("kept.png")});
     }
 
     void saveIntoMissingFolder()

@@ -1,7 +1,7 @@
-#include "image_library.h"
+#include "modules/image_cropper/image_library.h"
 
-#include "internal/gif_encoder.h"
-#include "internal/lanczos_kernels.h"
+#include "modules/image_cropper/internal/gif_encoder.h"
+#include "modules/image_cropper/internal/lanczos_kernels.h"
 
 #include <QFileInfo>
 #include <QImageReader>
@@ -9,15 +9,15 @@
 #include <QSaveFile>
 
 #include <algorithm>
+#include <memory>
 #include <new>
+#include <system_error>
 #include <thread>
 #include <vector>
 
 namespace image_library {
 
 namespace {
-
-constexpr int kWebpMaxSide = 16383; // libwebp's limit
 
 QString outOfMemory(const QString &what)
 {
@@ -36,8 +36,14 @@ void forRowSlices(int rows, int threads, F f)
     const int slices = std::clamp(threads, 1, std::max(rows, 1));
     std::vector<std::thread> workers;
     workers.reserve(slices - 1);
-    for (int i = 1; i < slices; ++i)
-        workers.emplace_back(f, int(long(rows) * i / slices), int(long(rows) * (i + 1) / slices));
+    for (int i = 1; i < slices; ++i) {
+        const int row0 = int(long(rows) * i / slices), row1 = int(long(rows) * (i + 1) / slices);
+        try {
+            workers.emplace_back(f, row0, row1);
+        } catch (const std::system_error &) {
+            f(row0, row1); // no thread to be had: this slice on the calling thread
+        }
+    }
     f(0, int(long(rows) / slices));
     for (std::thread &w : workers)
         w.join();
@@ -65,8 +71,10 @@ Result resizeRgb32(const QImage &image, QSize size, int threads)
         QImage temp(size.width(), lastRow - firstRow, QImage::Format_RGB32);
         if (temp.isNull())
             return {{}, outOfMemory(QStringLiteral("分配 %1 的中间图片").arg(sizeText(temp.size())))};
+        // bits() may detach, so it is called once here and not from the slices' threads.
+        uchar *const target = temp.bits();
         forRowSlices(temp.height(), threads, [&](int row0, int row1) {
-            kernels.horizontal(image.constBits(), image.bytesPerLine(), firstRow, temp.bits(), temp.bytesPerLine(),
+            kernels.horizontal(image.constBits(), image.bytesPerLine(), firstRow, target, temp.bytesPerLine(),
                                temp.width(), row0, row1, columns);
         });
         for (int &start : rows.start)
@@ -78,18 +86,26 @@ Result resizeRgb32(const QImage &image, QSize size, int threads)
     QImage out(size, QImage::Format_RGB32);
     if (out.isNull())
         return {{}, outOfMemory(QStringLiteral("分配 %1 的图片").arg(sizeText(size)))};
+    uchar *const target = out.bits();
     forRowSlices(out.height(), threads, [&](int row0, int row1) {
-        kernels.vertical(source.constBits(), source.bytesPerLine(), out.bits(), out.bytesPerLine(), out.width(),
-                         row0, row1, rows);
+        kernels.vertical(source.constBits(), source.bytesPerLine(), target, out.bytesPerLine(), out.width(), row0,
+                         row1, rows);
     });
     return {out, {}};
 }
 
+// Qt's encoders mostly say "Unknown error"; the usual cause is a side over the format's limit.
 QString writerFailure(const QImageWriter &writer, const QByteArray &format, QSize size)
 {
-    const QString reason = writer.error() == QImageWriter::UnknownError
-        ? QStringLiteral("编码器拒绝了这张 %1 的图片").arg(sizeText(size))
-        : writer.errorString();
+    const int limit = format == "WEBP" ? 16383 : format == "JPEG" ? 65500 : 0;
+    QString reason;
+    if (limit > 0 && (size.width() > limit || size.height() > limit))
+        reason = QStringLiteral("%1 图片的宽和高最多 %2 像素，这张图片为 %3")
+                     .arg(QString::fromLatin1(format)).arg(limit).arg(sizeText(size));
+    else if (writer.error() == QImageWriter::UnknownError)
+        reason = QStringLiteral("编码器拒绝了这张 %1 的图片").arg(sizeText(size));
+    else
+        reason = writer.errorString();
     return QStringLiteral("无法编码为 %1: %2").arg(QString::fromLatin1(format), reason);
 }
 
@@ -115,11 +131,14 @@ LoadedImage load_rgb(const QString &path)
         const QSize declared = reader.size();
         QImage decoded;
         if (!reader.read(&decoded)) {
+            // Qt says only "Unknown error" when its allocation limit refuses the picture.
             QString reason = reader.errorString();
             if (declared.isValid() && qint64(declared.width()) * declared.height() * 4
                     > qint64(kAllocationLimitMiB) * 1024 * 1024)
-                reason = QStringLiteral("图片为 %1 像素，超过了 %2 MiB 的解码上限")
+                reason = QStringLiteral("图片为 %1 像素，解码后超过 %2 MiB 的上限")
                              .arg(sizeText(declared)).arg(kAllocationLimitMiB);
+            else if (reader.error() == QImageReader::UnknownError)
+                reason = QStringLiteral("文件已损坏，或解码后超过 %1 MiB 的上限").arg(kAllocationLimitMiB);
             return {{}, QString::fromLatin1(format),
                     QStringLiteral("无法解码 %1 图片 %2: %3").arg(QString::fromLatin1(format), path, reason)};
         }
@@ -148,10 +167,11 @@ Result crop(const QImage &image, int left, int top, int right, int bottom)
         if (source.isNull())
             return {{}, outOfMemory(QStringLiteral("把图片转换为 RGB"))};
         // The view keeps a reference to the source's pixels alive until it is gone.
-        auto *keep = new QImage(source);
+        auto keep = std::make_unique<QImage>(source);
         const QImage view(keep->constBits() + qsizetype(top) * keep->bytesPerLine() + qsizetype(left) * 4,
                           right - left, bottom - top, keep->bytesPerLine(), QImage::Format_RGB32,
-                          [](void *p) { delete static_cast<QImage *>(p); }, keep);
+                          [](void *p) { delete static_cast<QImage *>(p); }, keep.get());
+        keep.release();
         return {view, {}};
     } catch (const std::bad_alloc &) {
         return {{}, outOfMemory(QStringLiteral("裁剪图片"))};
@@ -190,9 +210,6 @@ QString save(const QImage &image, const QString &path, const SaveOptions &option
     const bool gif = format == "GIF";
     if (!gif && !QImageWriter::supportedImageFormats().contains(format.toLower()))
         return QStringLiteral("不支持写入 %1 格式").arg(QString::fromLatin1(format));
-    if (format == "WEBP" && (image.width() > kWebpMaxSide || image.height() > kWebpMaxSide))
-        return QStringLiteral("WebP 图片的宽和高最多 %1 像素，这张图片为 %2")
-            .arg(kWebpMaxSide).arg(sizeText(image.size()));
     try {
         QByteArray gifBytes;
         if (gif) {

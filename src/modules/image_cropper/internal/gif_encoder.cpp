@@ -1,4 +1,4 @@
-#include "gif_encoder.h"
+#include "modules/image_cropper/internal/gif_encoder.h"
 
 #include <QImage>
 
@@ -31,7 +31,7 @@ EncodedGif encode_gif(const QImage &image)
 {
     constexpr int kMaxSide = 65535; // the format's 16-bit fields
     if (image.width() > kMaxSide || image.height() > kMaxSide)
-        return {{}, QStringLiteral("GIF 图片的宽和高最多 %1 像素，这张图片为 %2 × %3")
+        return {{}, QStringLiteral("无法编码为 GIF: GIF 图片的宽和高最多 %1 像素，这张图片为 %2 × %3")
                         .arg(kMaxSide).arg(image.width()).arg(image.height())};
     const QImage rgba = image.convertToFormat(QImage::Format_RGBA8888);
     if (rgba.isNull())
@@ -43,11 +43,11 @@ EncodedGif encode_gif(const QImage &image)
         attr ? liq_image_create_rgba(attr.get(), rgba.constBits(), rgba.width(), rgba.height(), 0) : nullptr);
     liq_result *quantized = nullptr;
     if (!input || liq_image_quantize(input.get(), attr.get(), &quantized) != LIQ_OK)
-        return {{}, QStringLiteral("GIF 编码失败: 无法为图片生成调色板 (libimagequant)")};
+        return {{}, QStringLiteral("无法编码为 GIF: 无法为图片生成调色板 (libimagequant)")};
     std::unique_ptr<liq_result, LiqDeleter> result(quantized);
     QByteArray indices(qsizetype(rgba.width()) * rgba.height(), Qt::Uninitialized);
     if (liq_write_remapped_image(result.get(), input.get(), indices.data(), size_t(indices.size())) != LIQ_OK)
-        return {{}, QStringLiteral("GIF 编码失败: 无法把图片映射到调色板 (libimagequant)")};
+        return {{}, QStringLiteral("无法编码为 GIF: 无法把图片映射到调色板 (libimagequant)")};
     const liq_palette *palette = liq_get_palette(result.get());
 
     // giflib wants a colour table whose size is a power of two.
@@ -66,7 +66,7 @@ EncodedGif encode_gif(const QImage &image)
     int error = 0;
     GifFileType *gif = EGifOpen(&bytes, appendToBuffer, &error);
     if (!gif)
-        return {{}, QStringLiteral("GIF 编码失败: %1").arg(QString::fromUtf8(GifErrorString(error)))};
+        return {{}, QStringLiteral("无法编码为 GIF: %1").arg(QString::fromUtf8(GifErrorString(error)))};
     bool ok = EGifPutScreenDesc(gif, rgba.width(), rgba.height(), 8, 0, colours.get()) == GIF_OK
         && EGifPutImageDesc(gif, 0, 0, rgba.width(), rgba.height(), false, nullptr) == GIF_OK;
     for (int y = 0; ok && y < rgba.height(); ++y) {
@@ -76,7 +76,7 @@ EncodedGif encode_gif(const QImage &image)
     const int writeError = gif->Error;
     const bool closed = EGifCloseFile(gif, &error) == GIF_OK;
     if (!ok || !closed)
-        return {{}, QStringLiteral("GIF 编码失败: %1").arg(QString::fromUtf8(GifErrorString(ok ? error : writeError)))};
+        return {{}, QStringLiteral("无法编码为 GIF: %1").arg(QString::fromUtf8(GifErrorString(ok ? error : writeError)))};
     return {bytes, {}};
 }
 

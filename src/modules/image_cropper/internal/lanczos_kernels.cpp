@@ -1,6 +1,6 @@
 // The coefficients follow Pillow 9.4's Resample.c (precompute_coeffs, normalize_coeffs_8bpc) step for
 // step, in doubles, so that the fixed-point passes give Pillow's pixels.
-#include "lanczos_kernels.h"
+#include "modules/image_cropper/internal/lanczos_kernels.h"
 
 #include <algorithm>
 #include <cmath>
@@ -119,7 +119,7 @@ Coefficients coefficients(int inSize, int outSize, int tapMultiple)
 
 const Table &scalarTable()
 {
-    static const Table table{"scalar", 1, 1, horizontalScalar, verticalScalar};
+    static const Table table{1, 1, horizontalScalar, verticalScalar};
     return table;
 }
 

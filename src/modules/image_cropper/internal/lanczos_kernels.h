@@ -33,7 +33,6 @@ using VerticalPass = void (*)(const uint8_t *in, long inStride, uint8_t *out, lo
 
 struct Table
 {
-    const char *name;
     int horizontalTapMultiple;
     int verticalTapMultiple;
     HorizontalPass horizontal;

@@ -183,7 +183,7 @@ void verticalAvx2(const uint8_t *in, long inStride, uint8_t *out, long outStride
 
 const Table &avx2TableUnchecked()
 {
-    static const Table table{"avx2", 4, 2, horizontalAvx2, verticalAvx2};
+    static const Table table{4, 2, horizontalAvx2, verticalAvx2};
     return table;
 }
 

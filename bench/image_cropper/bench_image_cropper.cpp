@@ -1,0 +1,191 @@
+// Times the image cropper against Pillow (python3-pil, run as /usr/bin/python3 in a subprocess that
+// times itself) on the same synthetic 12 MP pictures, in one run.
+//   bench_image_cropper [--quick] [section...]   (200 pictures, 24 with --quick; all sections by default)
+// Sections:
+//   batch   crop, resize to 1024 × 1024 with Lanczos and write JPEG at quality 90; the resize alone on one thread
+
+#include "modules/image_cropper/image_library.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <thread>
+#include <vector>
+
+namespace {
+
+struct Options
+{
+    int pictures = 200;
+};
+
+constexpr int kWidth = 4000, kHeight = 3000;
+constexpr int kOutputSide = 1024;
+
+double seconds(const std::function<void()> &work)
+{
+    const auto start = std::chrono::steady_clock::now();
+    work();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Picture i: gradients under hashed noise, the same formula as kPillowScript's make().
+QImage syntheticPicture(int i)
+{
+    QImage image(kWidth, kHeight, QImage::Format_RGB32);
+    const uint32_t salt = uint32_t(i) * 3266489917u;
+    for (int y = 0; y < kHeight; ++y) {
+        auto *row = reinterpret_cast<QRgb *>(image.scanLine(y));
+        for (int x = 0; x < kWidth; ++x) {
+            uint32_t h = (uint32_t(x) * 2654435761u) ^ (uint32_t(y) * 2246822519u) ^ salt;
+            h ^= h >> 15;
+            row[x] = qRgb(((x >> 4) + (h & 31)) & 255, ((y >> 4) + ((h >> 8) & 31)) & 255,
+                          (((x + y) >> 5) + i * 9 + ((h >> 16) & 31)) & 255);
+        }
+    }
+    return image;
+}
+
+// Square crops of varied size and place, as kPillowScript's box() makes them.
+QRect cropBox(int i)
+{
+    const int side = 2400 + i * 37 % 600;
+    return {i * 131 % (kWidth - side + 1), i * 71 % (kHeight - side + 1), side, side};
+}
+
+const char *const kPillowScript = R"(
+import os, sys, time
+import numpy as np
+from PIL import Image
+n, width, height, side, out = int(sys.argv[1]), int(sys.argv[2]), int(sys.argv[3]), int(sys.argv[4]), sys.argv[5]
+xs = np.arange(width, dtype=np.uint32)[None, :]
+ys = np.arange(height, dtype=np.uint32)[:, None]
+def make(i):
+    h = (xs * np.uint32(2654435761)) ^ (ys * np.uint32(2246822519)) ^ np.uint32((i * 3266489917) & 0xffffffff)
+    h ^= h >> np.uint32(15)
+    r = ((xs >> 4) + (h & 31)) & 255
+    g = ((ys >> 4) + ((h >> 8) & 31)) & 255
+    b = (((xs + ys) >> 5) + i * 9 + ((h >> 16) & 31)) & 255
+    return Image.fromarray(np.dstack([r, g, b]).astype(np.uint8), 'RGB')
+def box(i):
+    s = 2400 + i * 37 % 600
+    left, top = i * 131 % (width - s + 1), i * 71 % (height - s + 1)
+    return (left, top, left + s, top + s)
+resize = batch = 0.0
+for i in range(n):
+    im = make(i)
+    t0 = time.perf_counter()
+    cropped = im.crop(box(i))
+    t1 = time.perf_counter()
+    small = cropped.resize((side, side), Image.LANCZOS)
+    t2 = time.perf_counter()
+    small.save(os.path.join(out, '%04d.jpg' % i), 'JPEG', quality=90)
+    t3 = time.perf_counter()
+    resize += t2 - t1
+    batch += t3 - t0
+print(resize, batch)
+)";
+
+struct Timings
+{
+    double resize = 0; // seconds, summed over the pictures
+    double batch = 0;
+};
+
+bool runPillow(const Options &options, const QString &outDir, Timings *timings)
+{
+    QProcess python;
+    python.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    python.start(QStringLiteral("/usr/bin/python3"),
+                 {QStringLiteral("-c"), QString::fromLatin1(kPillowScript), QString::number(options.pictures),
+                  QString::number(kWidth), QString::number(kHeight), QString::number(kOutputSide), outDir});
+    if (!python.waitForFinished(-1) || python.exitStatus() != QProcess::NormalExit || python.exitCode() != 0) {
+        std::fprintf(stderr, "Pillow's run failed (is python3-pil installed?)\n");
+        return false;
+    }
+    const QList<QByteArray> figures = python.readAllStandardOutput().trimmed().split(' ');
+    if (figures.size() != 2)
+        return false;
+    timings->resize = figures[0].toDouble();
+    timings->batch = figures[1].toDouble();
+    return true;
+}
+
+bool batchSection(const Options &options)
+{
+    QTemporaryDir dir;
+    const int threads = std::clamp(int(std::thread::hardware_concurrency()), 1, 8);
+    const QSize output(kOutputSide, kOutputSide);
+    Timings ours;
+    for (int i = 0; i < options.pictures; ++i) {
+        const QImage picture = syntheticPicture(i);
+        const QRect box = cropBox(i);
+        const image_library::Result view =
+            image_library::crop(picture, box.x(), box.y(), box.x() + box.width(), box.y() + box.height());
+        ours.resize += seconds([&] { (void)image_library::resize_lanczos(view.image, output, 1); });
+        QString error;
+        ours.batch += seconds([&] {
+            const image_library::Result cropped =
+                image_library::crop(picture, box.x(), box.y(), box.x() + box.width(), box.y() + box.height());
+            const image_library::Result small = image_library::resize_lanczos(cropped.image, output, threads);
+            error = image_library::save(small.image, dir.filePath(QStringLiteral("%1.jpg").arg(i, 4, 10, QLatin1Char('0'))),
+                                        {"JPEG", 90});
+        });
+        if (!error.isEmpty()) {
+            std::fprintf(stderr, "save failed: %s\n", qPrintable(error));
+            return false;
+        }
+    }
+    Timings pillow;
+    if (!runPillow(options, dir.path(), &pillow))
+        return false;
+    const double n = options.pictures;
+    std::printf("%d pictures of %d x %d, crops to %d x %d JPEG at quality 90, %d threads inside each picture\n",
+                options.pictures, kWidth, kHeight, kOutputSide, kOutputSide, threads);
+    std::printf("  resize, 1 thread: ours %.1f ms, Pillow %.1f ms per picture\n", ours.resize / n * 1e3,
+                pillow.resize / n * 1e3);
+    std::printf("  crop + resize + write: ours %.1f ms, Pillow %.1f ms per picture\n", ours.batch / n * 1e3,
+                pillow.batch / n * 1e3);
+    std::printf("resize vs Pillow, 1 thread: %.2fx faster\n", pillow.resize / ours.resize);
+    std::printf("batch vs Pillow: %.2fx faster\n", pillow.batch / ours.batch);
+    return true;
+}
+
+struct Section
+{
+    const char *name;
+    bool (*run)(const Options &);
+};
+
+const Section kSections[] = {
+    {"batch", batchSection},
+};
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    Options options;
+    QStringList wanted;
+    for (const QString &arg : app.arguments().mid(1)) {
+        if (arg == QLatin1String("--quick"))
+            options.pictures = 24;
+        else
+            wanted << arg;
+    }
+    bool ok = true;
+    for (const Section &section : kSections) {
+        if (wanted.isEmpty() || wanted.contains(QLatin1String(section.name)))
+            ok = section.run(options) && ok;
+    }
+    return ok ? 0 : 1;
+}
