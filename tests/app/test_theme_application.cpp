@@ -2,7 +2,7 @@
 
 #include "Main_UI.h"
 #include "modules/app_manager.h"
-#include "modules/card_deck_widget.h"
+#include "modules/home/card_deck_widget.h"
 #include "kit/config_item.h"
 #include "theme_application.h"
 
