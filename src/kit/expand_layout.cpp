@@ -1,6 +1,5 @@
 #include "kit/expand_layout.h"
 
-#include <QEvent>
 #include <QWidget>
 
 namespace kit {
@@ -18,8 +17,6 @@ ExpandLayout::~ExpandLayout()
 void ExpandLayout::addItem(QLayoutItem *item)
 {
     m_items.append(item);
-    if (QWidget *widget = item->widget())
-        widget->installEventFilter(this);
     invalidate();
 }
 
@@ -38,8 +35,6 @@ QLayoutItem *ExpandLayout::takeAt(int index)
     if (index < 0 || index >= m_items.size())
         return nullptr;
     QLayoutItem *item = m_items.takeAt(index);
-    if (QWidget *widget = item->widget())
-        widget->removeEventFilter(this);
     invalidate();
     return item;
 }
@@ -100,14 +95,6 @@ int ExpandLayout::arrange(const QRect &rect, bool place) const
         y += height;
     }
     return y - rect.y() + m.bottom();
-}
-
-bool ExpandLayout::eventFilter(QObject *watched, QEvent *event)
-{
-    // A widget shown or hidden changes the column's height: lay it out again.
-    if (event->type() == QEvent::ShowToParent || event->type() == QEvent::HideToParent)
-        invalidate();
-    return QObject::eventFilter(watched, event);
 }
 
 } // namespace kit

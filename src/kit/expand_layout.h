@@ -6,8 +6,8 @@
 namespace kit {
 
 // A column of widgets one under another at the full inner width, each at its height for
-// that width, as on a settings page. Hidden widgets take no room, and the column flows
-// again when one of its widgets is shown or hidden.
+// that width, as on a settings page. Hidden widgets take no room; showing or hiding one
+// invalidates the layout (Qt's own), so the column flows again.
 class ExpandLayout : public QLayout
 {
     Q_OBJECT
@@ -26,9 +26,6 @@ public:
     QSize sizeHint() const override;
     QSize minimumSize() const override;
     void setGeometry(const QRect &rect) override;
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     // Places the items in rect when place is set; returns the column's height, margins included.
