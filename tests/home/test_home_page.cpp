@@ -323,26 +323,27 @@ private slots:
         QCOMPARE(urls.opened, QList<QUrl>{QUrl(QStringLiteral("https://github.com/"))});
     }
 
-    void doubleClickOpensTwice()
+    // A double click arrives as press, release, press (the double click), release: two opens.
+    void clicksOpenWebAddressesOnly_data()
     {
-        UrlCatcher urls;
-        LinkCard card(QString(), QStringLiteral("GitHub"), QStringLiteral("https://github.com/"));
-        card.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&card));
-        // A double click as it arrives: press, release, press (the double click), release.
-        QTest::mouseClick(&card, Qt::LeftButton, {}, QPoint(100, 100));
-        QTest::mouseClick(&card, Qt::LeftButton, {}, QPoint(100, 100));
-        QCOMPARE(urls.opened.size(), 2);
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<int>("clicks");
+        QTest::addColumn<int>("opened");
+        QTest::newRow("double click") << "https://github.com/" << 2 << 2;
+        QTest::newRow("no web address") << "http://example.org/" << 1 << 0;
     }
-
-    void onlyWebAddressesAreOpened()
+    void clicksOpenWebAddressesOnly()
     {
+        QFETCH(QString, address);
+        QFETCH(int, clicks);
+        QFETCH(int, opened);
         UrlCatcher urls;
-        LinkCard card(QString(), QStringLiteral("plain"), QStringLiteral("http://example.org/"));
+        LinkCard card(QString(), QStringLiteral("GitHub"), address);
         card.show();
         QVERIFY(QTest::qWaitForWindowExposed(&card));
-        QTest::mouseClick(&card, Qt::LeftButton, {}, QPoint(100, 100));
-        QVERIFY(urls.opened.isEmpty());
+        for (int i = 0; i < clicks; ++i)
+            QTest::mouseClick(&card, Qt::LeftButton, {}, QPoint(100, 100));
+        QCOMPARE(urls.opened.size(), opened);
     }
 };
 
