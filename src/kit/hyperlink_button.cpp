@@ -2,8 +2,8 @@
 
 #include "kit/follow_theme.h"
 #include "kit/theme_tokens.h"
+#include "kit/web_address.h"
 
-#include <QDesktopServices>
 #include <QPainter>
 
 namespace kit {
@@ -21,10 +21,7 @@ HyperlinkButton::HyperlinkButton(const QUrl &url, const QString &text, QWidget *
     setFont(uiFont(14));
     setCursor(Qt::PointingHandCursor);
     followTheme(this);
-    connect(this, &QPushButton::clicked, this, [this] {
-        if (m_url.isValid())
-            QDesktopServices::openUrl(m_url);
-    });
+    connect(this, &QPushButton::clicked, this, [this] { openWebAddress(m_url); });
 }
 
 QSize HyperlinkButton::sizeHint() const

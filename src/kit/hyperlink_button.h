@@ -5,8 +5,8 @@
 
 namespace kit {
 
-// A borderless button in the accent colour that opens its address, when it has one,
-// in the system's default handler.
+// A borderless button in the accent colour that opens its address, when it has a web
+// (https) address, in the system's default browser.
 class HyperlinkButton : public QPushButton
 {
     Q_OBJECT

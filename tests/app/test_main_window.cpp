@@ -2,9 +2,9 @@
 
 #include "Main_UI.h"
 #include "modules/avatar_widget.h"
-#include "modules/card_deck_widget.h"
+#include "modules/home/card_deck_widget.h"
 #include "modules/image_cropper.h"
-#include "modules/settings_widget.h"
+#include "modules/settings/setting_interface.h"
 #include "modules/tag_manager/folder_state.h"
 #include "modules/tag_manager/tag_manager_widget.h"
 #include "kit/navigation_panel.h"

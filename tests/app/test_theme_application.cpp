@@ -2,9 +2,15 @@
 
 #include "Main_UI.h"
 #include "modules/app_manager.h"
-#include "modules/card_deck_widget.h"
+#include "modules/home/card_deck_widget.h"
+#include "modules/settings/setting_interface.h"
+#include "resource/common/style_sheet.h"
 #include "kit/config_item.h"
+#include "kit/options_setting_card.h"
+#include "kit/radio_button.h"
 #include "theme_application.h"
+
+#include "common/file_fixture.h"
 
 #include <QColor>
 
@@ -119,6 +125,40 @@ private slots:
         QCOMPARE(home->view->styleSheet(), QStringLiteral("#view { background: red; }"));
         QTRY_COMPARE(home->view->styleSheet(), QStringLiteral("#view { background: transparent; }"));
         QVERIFY(!home->viewport()->autoFillBackground());
+    }
+
+    // Light chosen with the real option on the settings page: restyled at once, the home page
+    // refreshed 10 ms later, and the settings file holds the kit's "Light" and no appearance group.
+    void lightFromTheSettingsPage()
+    {
+        apply_theme_and_style(); // as start-up does: dark
+        connect_theme_settings();
+        ApplicationManager manager;
+        QTRY_VERIFY(manager.main_window);
+        Window &window = *manager.main_window;
+        window.show();
+        CardDeckWidget *home = window.deckWidget;
+        QCOMPARE(home->styleSheet(), StyleSheet::LINK_CARD.content(kit::Theme::DARK));
+        home->view->setStyleSheet(QStringLiteral("#view { background: red; }"));
+
+        kit::RadioButton *light = nullptr;
+        for (kit::RadioButton *button : window.settingInterface->themeCard->findChildren<kit::RadioButton *>())
+            if (button->text() == QStringLiteral("浅色"))
+                light = button;
+        QVERIFY(light);
+        m_app.lines.clear();
+        QTest::mouseClick(light, Qt::LeftButton);
+
+        QVERIFY(!kit::isDarkTheme());
+        QCOMPARE(kit::themeColor().name(), QStringLiteral("#28afe9"));
+        QCOMPARE(m_app.lines, QStringList{QStringLiteral("正在应用新的主题和样式...")});
+        QCOMPARE(home->styleSheet(), StyleSheet::LINK_CARD.content(kit::Theme::LIGHT));
+        QCOMPARE(home->view->styleSheet(), QStringLiteral("#view { background: red; }"));
+        QTRY_COMPARE(home->view->styleSheet(), QStringLiteral("#view { background: transparent; }"));
+
+        const QByteArray file = readBytes(config_file_path());
+        QVERIFY2(file.contains("\"ThemeMode\": \"Light\""), file.constData());
+        QVERIFY(!file.contains("Personalization"));
     }
 };
 
