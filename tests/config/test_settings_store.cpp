@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -21,8 +22,11 @@
 #include <chrono>
 #include <thread>
 
+#include <csignal>
+
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <termios.h>
 #include <unistd.h>
 
 namespace {
@@ -650,17 +654,33 @@ private slots:
         QVERIFY(!local_secrets_cfg().acceptsLogin(QStringLiteral("alice"), QStringLiteral("plain")));
     }
 
-    void configFileInPlaceOfFolderEndsStartWithStatus1()
+    void failedStartEndsWithStatus1_data()
     {
+        QTest::addColumn<bool>("configIsAFile");
+        QTest::addColumn<QString>("preload");
+        QTest::addColumn<QString>("says");
+        QTest::newRow("config is a file") << true << "" << "config";
+        QTest::newRow("a start-up step throws") << false << THROW_AT_START_UP << "a start-up step failed";
+    }
+    void failedStartEndsWithStatus1()
+    {
+        QFETCH(bool, configIsAFile);
+        QFETCH(QString, preload);
+        QFETCH(QString, says);
         const QString exe = copyProgram(QStringLiteral(HALVANE_EXE), m_program.path());
-        writeBytes(m_program.filePath(QStringLiteral("config")), "not a folder");
+        if (configIsAFile)
+            writeBytes(m_program.filePath(QStringLiteral("config")), "not a folder");
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        if (!preload.isEmpty())
+            env.insert(QStringLiteral("LD_PRELOAD"), preload);
         QProcess p;
-        p.setProcessEnvironment(QProcessEnvironment::systemEnvironment());
+        p.setProcessEnvironment(env);
         p.start(exe, {});
         QVERIFY(p.waitForFinished(20000));
         QCOMPARE(p.exitStatus(), QProcess::NormalExit);
         QCOMPARE(p.exitCode(), 1);
-        QVERIFY(!p.readAllStandardError().isEmpty());
+        QVERIFY(QString::fromUtf8(p.readAllStandardError()).contains(says));
     }
 
     void setLoginToolWritesTheLoginBesideItself()
@@ -683,6 +703,68 @@ private slots:
         startStore();
         QVERIFY(local_secrets_cfg().acceptsLogin(QStringLiteral("alice"), QStringLiteral("open sesame")));
         QVERIFY(!local_secrets_cfg().acceptsLogin(QStringLiteral("alice"), QStringLiteral("open sesame\n")));
+    }
+
+    void setLoginToolRefuses_data()
+    {
+        QTest::addColumn<QByteArray>("input");
+        QTest::addColumn<QString>("says");
+        QTest::newRow("empty user name") << QByteArray("\nsecret\n") << "未输入用户名";
+        QTest::newRow("empty password") << QByteArray("alice\n\n") << "密码不能为空";
+        QTest::newRow("no password") << QByteArray("alice\n") << "未输入密码";
+    }
+    void setLoginToolRefuses()
+    {
+        QFETCH(QByteArray, input);
+        QFETCH(QString, says);
+        const QString tool = copyProgram(QStringLiteral(SET_LOGIN_EXE), m_program.path());
+        QProcess p;
+        p.start(tool, {});
+        p.write(input);
+        p.closeWriteChannel();
+        QVERIFY(p.waitForFinished(30000));
+        QCOMPARE(p.exitCode(), 2);
+        QVERIFY(QString::fromUtf8(p.readAllStandardError()).contains(says));
+        QVERIFY(!QFile::exists(configFile()));
+    }
+
+    // Interrupted at the password prompt, the tool gives the terminal its echo back.
+    void setLoginToolRestoresTheTerminal_data()
+    {
+        QTest::addColumn<int>("signal");
+        QTest::newRow("SIGINT") << int(SIGINT);
+        QTest::newRow("SIGTERM") << int(SIGTERM);
+    }
+    void setLoginToolRestoresTheTerminal()
+    {
+        QFETCH(int, signal);
+        const QString tool = copyProgram(QStringLiteral(SET_LOGIN_EXE), m_program.path());
+        const int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+        QVERIFY(master >= 0);
+        QVERIFY(::grantpt(master) == 0 && ::unlockpt(master) == 0);
+        const int terminal = ::open(::ptsname(master), O_RDWR | O_NOCTTY | O_CLOEXEC);
+        QVERIFY(terminal >= 0);
+        const auto closeBoth = qScopeGuard([&] {
+            ::close(terminal);
+            ::close(master);
+        });
+        auto echoOn = [terminal] {
+            termios t{};
+            return ::tcgetattr(terminal, &t) == 0 && (t.c_lflag & ECHO);
+        };
+        QVERIFY(echoOn());
+
+        QProcess p;
+        p.setChildProcessModifier([terminal] { ::dup2(terminal, STDIN_FILENO); });
+        p.start(tool, {});
+        QVERIFY(p.waitForStarted());
+        QCOMPARE(::write(master, "alice\n", 6), ssize_t(6));
+        QTRY_VERIFY(!echoOn()); // at the password prompt
+        ::kill(pid_t(p.processId()), signal);
+        QVERIFY(p.waitForFinished(10000));
+        QCOMPARE(p.exitStatus(), QProcess::CrashExit);
+        QVERIFY(echoOn());
+        QVERIFY(!QFile::exists(configFile()));
     }
 };
 
