@@ -7,8 +7,11 @@
 #include <QIcon>
 
 #include <cstdio>
+#include <exception>
 
-int main(int argc, char *argv[])
+namespace {
+
+int start(int argc, char *argv[])
 {
     resource_img::qInitResources();
 
@@ -24,4 +27,19 @@ int main(int argc, char *argv[])
     connect_theme_settings();
     ApplicationManager manager;
     return app.exec();
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    // Whatever escapes start-up ends the process with status 1 and says why.
+    try {
+        return start(argc, argv);
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "启动失败: %s\n", e.what());
+    } catch (...) {
+        std::fprintf(stderr, "启动失败: 未知错误\n");
+    }
+    return 1;
 }

@@ -15,8 +15,11 @@
 
 namespace {
 
-// A text kept protected at rest. get() and set() see the plain text. A stored text that
-// cannot be unprotected reads as "" and is written back unchanged until a new value is set.
+// A text kept protected at rest. get() and set() see the plain text. The item remembers
+// the text the file holds and which plain value that text stands for: it is written back
+// unchanged while the value is that one, so a stored text that cannot be unprotected
+// (read as "") stays until a new value is set, and a value that cannot be sealed leaves
+// the file's text as it was.
 class ProtectedConfigItem final : public kit::ConfigItem
 {
 public:
@@ -25,27 +28,22 @@ public:
     {
     }
 
-    void setValue(const QVariant &value) override
-    {
-        if (value != this->value())
-            m_unreadable.reset();
-        kit::ConfigItem::setValue(value);
-    }
-
-    QJsonValue serialize() const override
+    bool serialize(QJsonValue *stored) const override
     {
         const QString plain = value().toString();
-        if (plain.isEmpty())
-            return m_unreadable.value_or(QString());
-        if (m_stored && m_stored->first == plain)
-            return m_stored->second;
-        const std::optional<QString> sealed = secretProtector().protect(plain);
-        if (!sealed) {
-            console::line(QStringLiteral("无法加密保存设置 %1，该值未写入文件。").arg(key()));
-            return QString();
+        if (m_inFile.standsFor == plain) {
+            *stored = m_inFile.text;
+            return true;
         }
-        m_stored = {plain, *sealed};
-        return *sealed;
+        std::optional<QString> sealed = plain.isEmpty() ? QString() : secretProtector().protect(plain);
+        if (!sealed) {
+            console::line(QStringLiteral("无法加密保存设置 %1，文件中保留原来的值。").arg(key()));
+            *stored = m_inFile.text;
+            return false;
+        }
+        m_inFile = {*sealed, plain};
+        *stored = *sealed;
+        return true;
     }
 
     bool deserializeFrom(const QJsonValue &stored) override
@@ -55,24 +53,25 @@ public:
         const QString text = stored.toString();
         SecretProtector &protector = secretProtector();
         if (!protector.isProtected(text)) {
-            setValue(text); // written by an earlier version in the clear
+            setValue(text); // written by an earlier version in the clear: sealed at the next write
+            m_inFile = {text, std::nullopt};
             return true;
         }
-        const std::optional<QString> plain = protector.unprotect(text);
-        if (!plain) {
+        std::optional<QString> plain = protector.unprotect(text);
+        if (!plain)
             console::line(QStringLiteral("无法解密设置 %1，已按空值处理。").arg(key()));
-            setValue(QString());
-            m_unreadable = text;
-            return true;
-        }
-        setValue(*plain);
-        m_stored = {*plain, text};
+        setValue(plain.value_or(QString()));
+        m_inFile = {text, plain.value_or(QString())};
         return true;
     }
 
 private:
-    mutable std::optional<std::pair<QString, QString>> m_stored; // plain -> its sealed text
-    std::optional<QString> m_unreadable;
+    struct InFile
+    {
+        QString text;
+        std::optional<QString> standsFor; // nullopt: the text is to be replaced at the next write
+    };
+    mutable InFile m_inFile{QString(), QString()};
 };
 
 template <typename Enum>
@@ -94,6 +93,19 @@ Store &store()
 {
     static Store s;
     return s;
+}
+
+// An existing folder may come from an earlier version that left it open to others.
+void tightenConfigFolder()
+{
+    const QFile::Permissions others = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup
+                                      | QFile::ReadOther | QFile::WriteOther | QFile::ExeOther;
+    const QFile::Permissions mode = QFile::permissions(config_folder());
+    if (!(mode & others))
+        return;
+    if (!QFile::setPermissions(config_folder(), mode & ~others))
+        console::line(QStringLiteral("无法将设置文件夹 %1 设为仅本人可读写。")
+                          .arg(QDir::toNativeSeparators(config_folder())));
 }
 
 } // namespace
@@ -221,9 +233,12 @@ bool LocalSecrets::hasLogin() const
 
 bool LocalSecrets::acceptsLogin(const QString &userName, const QString &secret) const
 {
-    if (!hasLogin() || userName != signInName->value().toString())
+    if (!hasLogin())
         return false;
-    return verifyLoginSecret(signInSecret->value().toString(), secret);
+    // Both checks run whatever the name, so a wrong name and a wrong password take as long.
+    const bool nameMatches = sameInConstantTime(userName, signInName->value().toString());
+    const bool secretMatches = verifyLoginSecret(signInSecret->value().toString(), secret);
+    return nameMatches && secretMatches;
 }
 
 bool LocalSecrets::setLogin(const QString &userName, const QString &secret)
@@ -272,6 +287,7 @@ bool createSettingsStore(QString *error)
     s.local = std::make_unique<LocalSecrets>();
     if (!platform::ensurePrivateFolder(config_folder(), error))
         return false;
+    tightenConfigFolder();
     kit::qconfig().load(config_file_path(), s.local.get());
     return true;
 }

@@ -6,6 +6,7 @@
 #include "platform/private_file.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 namespace kit {
 
@@ -67,28 +68,45 @@ bool ConfigBase::set(ConfigItem *item, const QVariant &value, bool save)
     return written;
 }
 
-QByteArray ConfigBase::toJson() const
+QByteArray ConfigBase::toJson(bool *complete) const
 {
     internal::JsonGroups groups;
-    for (const auto &[attribute, item] : m_items)
-        internal::addGroupValue(groups, item->group(), item->name(), item->serialize());
+    bool all = true;
+    for (const auto &[attribute, item] : m_items) {
+        QJsonValue stored;
+        all &= item->serialize(&stored);
+        internal::addGroupValue(groups, item->group(), item->name(), stored);
+    }
+    if (complete)
+        *complete = all;
     return internal::dumpGroups(groups);
+}
+
+void ConfigBase::backUpFile() const
+{
+    const QString backup = m_file + QStringLiteral(".bak");
+    QFile::remove(backup);
+    // Only a regular file is worth keeping: copying a pipe or a device would never end.
+    if (!QFileInfo(m_file).isFile())
+        return;
+    // The copy takes the old file's mode, which an earlier version may have left wide.
+    if (QFile::copy(m_file, backup))
+        QFile::setPermissions(backup, QFile::ReadOwner | QFile::WriteOwner);
 }
 
 bool ConfigBase::save()
 {
-    if (m_backupBeforeWrite && QFile::exists(m_file)) {
-        const QString backup = m_file + QStringLiteral(".bak");
-        QFile::remove(backup);
-        QFile::copy(m_file, backup);
-    }
+    if (m_backupBeforeWrite)
+        backUpFile();
+    bool complete = true;
+    const QByteArray bytes = toJson(&complete);
     QString error;
-    if (!platform::writePrivateFile(m_file, toJson(), &error)) {
+    if (!platform::writePrivateFile(m_file, bytes, &error)) {
         console::line(QStringLiteral("设置文件写入失败: %1 (%2)").arg(m_file, error));
         return false;
     }
     m_backupBeforeWrite = false;
-    return true;
+    return complete;
 }
 
 } // namespace kit

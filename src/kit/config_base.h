@@ -13,7 +13,7 @@ class ConfigItem;
 class OptionsConfigItem;
 
 // The settings group in which the kit keeps its own theme mode and accent colour.
-inline constexpr char KIT_GROUP[] = "QFluentWidgets";
+inline constexpr char KIT_GROUP[] = "HalvaneKit";
 
 // A settings object: a set of settings items, each under an attribute name, written to
 // one JSON file. It starts with the kit's theme-mode and accent-colour items, which a
@@ -35,9 +35,11 @@ public:
     // Stores the value and, when save is set, rewrites the file. Returns false only when
     // the write failed (the value is stored and announced all the same).
     bool set(ConfigItem *item, const QVariant &value, bool save = true);
+    // False when the file could not be written, or an item's value could not be stored.
     bool save();
     // The file's bytes: groups and keys in ascending order of the items' attribute names.
-    QByteArray toJson() const;
+    // complete, when given, tells whether every item's value could be stored.
+    QByteArray toJson(bool *complete = nullptr) const;
 
     ConfigItem *itemByKey(const QString &fullKey) const;
     // Keep one copy of the file before the next overwrite (set after a partial load).
@@ -53,6 +55,8 @@ protected:
     void addItem(const QString &attributeName, ConfigItem *item);
 
 private:
+    void backUpFile() const;
+
     std::map<QString, ConfigItem *> m_items; // attribute name -> item, in attribute order
     QString m_file = QStringLiteral("config/config.json");
     bool m_backupBeforeWrite = false;

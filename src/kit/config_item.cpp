@@ -26,9 +26,10 @@ void ConfigItem::setValue(const QVariant &value)
     emit valueChanged(m_value);
 }
 
-QJsonValue ConfigItem::serialize() const
+bool ConfigItem::serialize(QJsonValue *stored) const
 {
-    return m_serializer->serialize(m_value);
+    *stored = m_serializer->serialize(m_value);
+    return true;
 }
 
 bool ConfigItem::deserializeFrom(const QJsonValue &stored)

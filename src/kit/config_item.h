@@ -33,8 +33,9 @@ public:
     // Stores the value passed through the validator; raises valueChanged when it differs.
     virtual void setValue(const QVariant &value);
 
-    // The stored JSON form of the current value.
-    virtual QJsonValue serialize() const;
+    // The stored JSON form of the current value. False when the value cannot be stored as
+    // it is; stored then holds what the file held before.
+    virtual bool serialize(QJsonValue *stored) const;
     // Takes a stored value through serializer and validator; false when the serializer rejects it.
     virtual bool deserializeFrom(const QJsonValue &stored);
 

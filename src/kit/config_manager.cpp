@@ -5,11 +5,30 @@
 #include "kit/internal/json_groups.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <memory>
 
 namespace kit {
 namespace {
+
+// Far more than any settings file; a larger one is not ours and is not read.
+constexpr qint64 MAX_FILE_BYTES = 1024 * 1024;
+
+// The file's bytes, or nullopt when it is no regular file (a pipe would block, a device
+// never end), is larger than the cap, or cannot be read.
+std::optional<QByteArray> readSettingsFile(const QString &file)
+{
+    if (!QFileInfo(file).isFile())
+        return std::nullopt;
+    QFile in(file);
+    if (in.size() > MAX_FILE_BYTES || !in.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    QByteArray bytes = in.read(MAX_FILE_BYTES + 1);
+    if (bytes.size() > MAX_FILE_BYTES)
+        return std::nullopt;
+    return bytes;
+}
 
 std::unique_ptr<ConfigManager> &managerSlot()
 {
@@ -67,12 +86,14 @@ ConfigManager::LoadResult ConfigManager::load(const QString &file, ConfigBase *c
     bind(config);
     config->setFile(file);
 
-    QFile in(file);
-    if (!in.exists())
+    if (!QFileInfo::exists(file))
         return LoadResult::Missing;
     std::optional<internal::ParsedGroups> parsed;
-    if (in.open(QIODevice::ReadOnly))
-        parsed = internal::parseGroups(in.readAll());
+    if (const std::optional<QByteArray> bytes = readSettingsFile(file)) {
+        parsed = internal::parseGroups(*bytes, [config](const QString &group, const QString &key) {
+            return config->itemByKey(group + QLatin1Char('.') + key) != nullptr;
+        });
+    }
     if (!parsed || !parsed->topIsObject) {
         config->setBackupBeforeNextWrite(true);
         return parsed ? LoadResult::StoppedOnError : LoadResult::Unparsable;

@@ -46,8 +46,9 @@ QJsonValue ArgbColorSerializer::serialize(const QVariant &value) const
 
 std::optional<QVariant> ArgbColorSerializer::deserialize(const QJsonValue &stored) const
 {
+    // A value that names no colour is no error: the item's validator makes it the default.
     if (!stored.isString())
-        return std::nullopt;
+        return QVariant(QColor());
     return QColor::fromString(stored.toString());
 }
 

@@ -10,6 +10,9 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
+// Our files nest two levels; anything far deeper is refused before it is converted.
+constexpr int MAX_DEPTH = 16;
+
 std::string utf8(const QString &text)
 {
     const QByteArray bytes = text.toUtf8();
@@ -115,12 +118,30 @@ QByteArray dumpGroups(const JsonGroups &groups)
     return QByteArray(text.data(), qsizetype(text.size()));
 }
 
-std::optional<ParsedGroups> parseGroups(const QByteArray &bytes)
+std::optional<ParsedGroups> parseGroups(const QByteArray &bytes, const KeyFilter &wanted)
 {
     if (bytes.startsWith("\xEF\xBB\xBF"))
         return std::nullopt;
-    const Json top = Json::parse(bytes.constBegin(), bytes.constEnd(), nullptr, false);
-    if (top.is_discarded())
+    // The parser itself is iterative; the callback drops unwanted values as they are read,
+    // so nothing deep is ever built, converted or destroyed recursively.
+    bool tooDeep = false;
+    QString group;
+    const Json::parser_callback_t filter = [&](int depth, Json::parse_event_t event, Json &parsed) {
+        if (depth > MAX_DEPTH) {
+            tooDeep = true;
+            return false;
+        }
+        if (event != Json::parse_event_t::key)
+            return true;
+        const QString key = fromUtf8(parsed.get_ref<const std::string &>());
+        if (depth == 1) {
+            group = key;
+            return true;
+        }
+        return depth == 2 && wanted(group, key);
+    };
+    const Json top = Json::parse(bytes.constBegin(), bytes.constEnd(), filter, false);
+    if (tooDeep || top.is_discarded())
         return std::nullopt;
     ParsedGroups parsed;
     parsed.topIsObject = top.is_object();

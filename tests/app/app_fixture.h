@@ -12,13 +12,15 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-// A program folder of its own with the style sheets beside it, a fresh settings store,
-// and the console lines captured.
+// A program folder of its own with the style sheets beside it, a working folder of its own
+// (a custom theme colour writes config/config.json there), a fresh settings store, and the
+// console lines captured.
 class AppFixture
 {
 public:
     AppFixture()
     {
+        QDir::setCurrent(work.path());
         QStandardPaths::setTestModeEnabled(true);
         resource_img::qInitResources();
         platform::setProgramFolderForTests(program.path());
@@ -31,6 +33,7 @@ public:
         resetSettingsStoreForTests();
         console::setSink({});
         platform::setProgramFolderForTests(QString());
+        QDir::setCurrent(m_startFolder);
     }
 
     // Starts a new settings store over the folder's settings file.
@@ -43,9 +46,12 @@ public:
     }
 
     QTemporaryDir program;
+    QTemporaryDir work;
     QStringList lines;
 
 private:
+    const QString m_startFolder = QDir::currentPath();
+
     void copyStyleSheets()
     {
         const QDir source(QStringLiteral(HALVANE_QSS_DIR));

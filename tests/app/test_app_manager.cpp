@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QPointer>
 #include <QScreen>
 #include <QTimer>
 
@@ -120,6 +121,24 @@ private slots:
         ApplicationManager manager;
         manager.onThemeChanged();
         QVERIFY(!manager.main_window);
+
+        // A refresh re-applies the home page's style sheet, which replaces this marker. It is
+        // set as soon as the page exists: this timer runs right after the manager's own.
+        const QString marker = QStringLiteral("/* not refreshed */");
+        QPointer<QWidget> home;
+        QTimer::singleShot(50, Qt::PreciseTimer, &manager, [&] {
+            QVERIFY(manager.main_window);
+            home = manager.main_window->findChild<QWidget *>(QStringLiteral("deckWidget"));
+            QVERIFY(home);
+            home->setStyleSheet(marker);
+        });
+        QTRY_VERIFY(home);
+        QTest::qWait(100); // far past the 10 ms a passed-on change would take
+        QCOMPARE(home->styleSheet(), marker);
+
+        // The same marker shows a change that is passed on.
+        manager.onThemeChanged();
+        QTRY_VERIFY(home->styleSheet() != marker);
     }
 
     // The whole flow in real time, ending the event loop three ways.

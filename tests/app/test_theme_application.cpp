@@ -98,6 +98,8 @@ private slots:
         setItem(cfg().colorOption, QVariant::fromValue(ColorOption::CUSTOM));
         QCOMPARE(m_app.lines.size(), 1 + 1 + 2);
         QCOMPARE(kit::themeColor().name(), QStringLiteral("#008000"));
+        // The colour's file goes to the working folder, the fixture's own.
+        QVERIFY(QFile::exists(m_app.work.filePath(QStringLiteral("config/config.json"))));
     }
 
     // Under follow-system the system's answer is read when follow-system is chosen only.

@@ -12,10 +12,22 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include <csignal>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
 
 namespace {
 
@@ -23,8 +35,12 @@ namespace {
 class TestProtector final : public SecretProtector
 {
 public:
+    explicit TestProtector(bool seals = true) : m_seals(seals) {}
+
     std::optional<QString> protect(const QString &plain) override
     {
+        if (!m_seals)
+            return std::nullopt;
         return QStringLiteral("test1:") + QString::fromLatin1(plain.toUtf8().toBase64());
     }
     std::optional<QString> unprotect(const QString &stored) override
@@ -39,7 +55,22 @@ public:
     {
         return stored.startsWith(QLatin1String("test1:"));
     }
+
+private:
+    bool m_seals;
 };
+
+// Nested arrays, depth levels deep.
+QByteArray nested(int depth)
+{
+    return QByteArray(depth, '[') + QByteArray(depth, ']');
+}
+
+QString realKeyFile()
+{
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation))
+        .filePath(QStringLiteral("Halvane/secret.key"));
+}
 
 // Copies an executable into a folder of its own, so its program folder is that folder.
 QString copyProgram(const QString &source, const QString &folder)
@@ -53,11 +84,11 @@ QString copyProgram(const QString &source, const QString &folder)
 const char GOOD_LOGIN[] = R"({"APISettings": {"BaiduAppId": "id-1", "BaiduAppKey": "key-1"},
 "Login": {"RememberMe": true, "Username": "alice", "Password": "pw"}})";
 
-const char THEME_BLUE_LAST_TAIL[] = R"(}, "QFluentWidgets": {"ThemeMode": "Blue"}})";
+const char THEME_BLUE_LAST_TAIL[] = R"(}, "HalvaneKit": {"ThemeMode": "Blue"}})";
 
-const char THEME_BLUE_FIRST_HEAD[] = R"({"QFluentWidgets": {"ThemeMode": "Blue"},)";
+const char THEME_BLUE_FIRST_HEAD[] = R"({"HalvaneKit": {"ThemeMode": "Blue"},)";
 
-const char KIT_DARK[] = R"({"QFluentWidgets": {"ThemeMode": "Dark", "ThemeColor": "#ff112233"}})";
+const char KIT_DARK[] = R"({"HalvaneKit": {"ThemeMode": "Dark", "ThemeColor": "#ff112233"}})";
 
 const char REMEMBER_YES[] = R"({"Login": {"RememberMe": "yes"}})";
 
@@ -83,7 +114,7 @@ const char EXPECTED_LOCAL_FILE[] = R"({
         "AcceptedUsername": "",
         "AcceptedPasswordHash": ""
     },
-    "QFluentWidgets": {
+    "HalvaneKit": {
         "ThemeColor": "#ff009faa",
         "ThemeMode": "Light"
     }
@@ -99,7 +130,7 @@ const char EXPECTED_APPEARANCE_FILE[] = R"({
     }
 })";
 
-const char PARTIAL_FILE[] = R"({"Login": {"Username": "u", "Extra": 1}, "QFluentWidgets": {"ThemeMode": "Blue"}, "APISettings": {"BaiduAppId": "lost"}})";
+const char PARTIAL_FILE[] = R"({"Login": {"Username": "u", "Extra": 1}, "HalvaneKit": {"ThemeMode": "Blue"}, "APISettings": {"BaiduAppId": "lost"}})";
 
 const char LIGHT_IN_FILE[] = R"("ThemeMode": "Light")";
 
@@ -195,6 +226,14 @@ private slots:
         QTest::newRow("group not an object is passed over")
             << QByteArray(GROUP_NOT_OBJECT)
             << "" << "id" << false << "Light";
+        QTest::newRow("unknown key nested a little is passed over")
+            << QByteArray("{\"X\": {\"y\": " + nested(8) + "}, ") + good.mid(1)
+            << "alice" << "id-1" << true << "Light";
+        QTest::newRow("unknown key nested 50 000 deep is malformed")
+            << QByteArray("{\"X\": {\"y\": " + nested(50000) + "}, ") + good.mid(1)
+            << "" << "" << false << "Light";
+        QTest::newRow("larger than 1 MiB is unreadable")
+            << good + QByteArray(1024 * 1024, ' ') << "" << "" << false << "Light";
     }
 
     void load()
@@ -296,10 +335,12 @@ private slots:
     {
         const QByteArray old = PARTIAL_FILE;
         writeBytes(configFile(), old);
+        QVERIFY(QFile::setPermissions(configFile(), QFile::Permissions(0x6644))); // an earlier version's mode
         startStore();
         QVERIFY(local_secrets_cfg().set(local_secrets_cfg().rememberMe, true));
         QVERIFY(!readBytes(configFile()).contains("Extra"));
         QCOMPARE(readBytes(configFile() + QStringLiteral(".bak")), old);
+        QCOMPARE(QFileInfo(configFile() + QStringLiteral(".bak")).permissions() & 0x0077, QFile::Permissions());
 
         // Only the first overwrite keeps a copy.
         QVERIFY(local_secrets_cfg().set(local_secrets_cfg().rememberMe, false));
@@ -450,6 +491,132 @@ private slots:
         QVERIFY(!s.deserialize(QJsonValue::Null).value_or(QVariant(1)).isValid());
     }
 
+    void fifoIsNotRead()
+    {
+        const QByteArray path = QFile::encodeName(configFile());
+        QDir().mkpath(QFileInfo(configFile()).absolutePath());
+        QCOMPARE(::mkfifo(path.constData(), 0600), 0);
+        // Should the store open the pipe, this feeds it a login instead of leaving it hanging.
+        std::atomic<bool> done = false;
+        std::thread feeder([&] {
+            while (!done) {
+                const int fd = ::open(path.constData(), O_WRONLY | O_NONBLOCK);
+                if (fd >= 0) {
+                    const QByteArray login(GOOD_LOGIN);
+                    [[maybe_unused]] const auto n = ::write(fd, login.constData(), size_t(login.size()));
+                    ::close(fd);
+                    return;
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+        });
+        startStore();
+        done = true;
+        feeder.join();
+        QCOMPARE(local_secrets_cfg().savedUsername->value().toString(), QString());
+
+        // A write replaces the pipe; nothing tries to copy from it.
+        QVERIFY(local_secrets_cfg().set(local_secrets_cfg().rememberMe, true));
+        QVERIFY(QFileInfo(configFile()).isFile());
+        QVERIFY(!QFile::exists(configFile() + QStringLiteral(".bak")));
+    }
+
+    void kitColourThatNamesNoColourBecomesTheDefault_data()
+    {
+        QTest::addColumn<QByteArray>("stored");
+        QTest::addColumn<QString>("colour");
+        QTest::newRow("number") << QByteArray("5") << "#ff009faa";
+        QTest::newRow("null") << QByteArray("null") << "#ff009faa";
+        QTest::newRow("array") << QByteArray("[1]") << "#ff009faa";
+        QTest::newRow("no colour name") << QByteArray("\"mauve-ish\"") << "#ff009faa";
+        QTest::newRow("a colour") << QByteArray("\"#80112233\"") << "#80112233";
+    }
+    void kitColourThatNamesNoColourBecomesTheDefault()
+    {
+        QFETCH(QByteArray, stored);
+        QFETCH(QString, colour);
+        writeBytes(configFile(), "{\"HalvaneKit\": {\"ThemeColor\": " + stored + "}, "
+                                     + QByteArray(GOOD_LOGIN).mid(1));
+        startStore();
+        LocalSecrets &local = local_secrets_cfg();
+        QCOMPARE(local.themeColorItem()->value().value<QColor>().name(QColor::HexArgb), colour);
+        QCOMPARE(local.savedUsername->value().toString(), QStringLiteral("alice")); // the load went on
+    }
+
+    // The remembered password cannot be sealed: the set fails and the file keeps what it held.
+    void sealingFailureFailsTheSet_data()
+    {
+        QTest::addColumn<bool>("realProtector");
+        QTest::newRow("protector refuses") << false;
+        QTest::newRow("key file of the wrong size") << true;
+    }
+    void sealingFailureFailsTheSet()
+    {
+        QFETCH(bool, realProtector);
+        writeBytes(configFile(), R"({"Login": {"Password": "test1:b2xk", "Username": "u"}})");
+        startStore();
+        QCOMPARE(local_secrets_cfg().savedPassword->value().toString(), QStringLiteral("old"));
+        if (realProtector) {
+            writeBytes(realKeyFile(), "short");
+            setSecretProtector(nullptr);
+        } else {
+            setSecretProtector(std::make_unique<TestProtector>(false));
+        }
+        m_console.clear();
+
+        LocalSecrets &local = local_secrets_cfg();
+        const bool written = local.set(local.savedPassword, QStringLiteral("new-secret"));
+        if (realProtector)
+            QFile::remove(realKeyFile());
+        QVERIFY(!written);
+        const QByteArray file = readBytes(configFile());
+        QVERIFY2(file.contains(R"("Password": "test1:b2xk")"), file.constData());
+        QVERIFY(!file.contains("new-secret"));
+        const QString console = m_console.join(QLatin1Char('\n'));
+        QVERIFY(console.contains(QLatin1String("Login.Password")));
+        QVERIFY(!console.contains(QLatin1String("new-secret")));
+    }
+
+    void wideConfigFolderIsTightened()
+    {
+        const QString folder = m_program.filePath(QStringLiteral("config"));
+        QVERIFY(QDir().mkdir(folder));
+        QVERIFY(QFile::setPermissions(folder, QFile::Permissions(0x7755)));
+        startStore();
+        QCOMPARE(QFileInfo(folder).permissions() & 0x0077, QFile::Permissions());
+    }
+
+    // A stored hash whose check would cost more than the ones we write counts as unset.
+    void costlyStoredHashIsUnset_data()
+    {
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<QString>("to");
+        QTest::addColumn<bool>("isSet");
+        QTest::newRow("as written") << "" << "" << true;
+        QTest::newRow("four times the memory and passes") << "m=65536,t=2" << "m=262144,t=8" << true;
+        QTest::newRow("1 GiB") << "m=65536" << "m=1048576" << false;
+        QTest::newRow("many passes") << "t=2" << "t=9" << false;
+        QTest::newRow("several lanes") << "p=1" << "p=4" << false;
+        QTest::newRow("no parameters") << "$m=65536,t=2,p=1" << "" << false;
+    }
+    void costlyStoredHashIsUnset()
+    {
+        QFETCH(QString, from);
+        QFETCH(QString, to);
+        QFETCH(bool, isSet);
+        startStore();
+        LocalSecrets &local = local_secrets_cfg();
+        QVERIFY(local.setLogin(QStringLiteral("alice"), QStringLiteral("pw")));
+        QString hash = local.signInSecret->value().toString();
+        QVERIFY(hash.contains(QLatin1String("$v=19$m=65536,t=2,p=1$")));
+        if (!from.isEmpty())
+            hash.replace(from, to);
+        QVERIFY(local.set(local.signInSecret, hash));
+        QCOMPARE(local.hasLogin(), isSet);
+        if (!isSet)
+            QVERIFY(!local.acceptsLogin(QStringLiteral("alice"), QStringLiteral("pw")));
+    }
+
     void login_data()
     {
         QTest::addColumn<bool>("setLogin");
@@ -487,17 +654,33 @@ private slots:
         QVERIFY(!local_secrets_cfg().acceptsLogin(QStringLiteral("alice"), QStringLiteral("plain")));
     }
 
-    void configFileInPlaceOfFolderEndsStartWithStatus1()
+    void failedStartEndsWithStatus1_data()
     {
+        QTest::addColumn<bool>("configIsAFile");
+        QTest::addColumn<QString>("preload");
+        QTest::addColumn<QString>("says");
+        QTest::newRow("config is a file") << true << "" << "config";
+        QTest::newRow("a start-up step throws") << false << THROW_AT_START_UP << "a start-up step failed";
+    }
+    void failedStartEndsWithStatus1()
+    {
+        QFETCH(bool, configIsAFile);
+        QFETCH(QString, preload);
+        QFETCH(QString, says);
         const QString exe = copyProgram(QStringLiteral(HALVANE_EXE), m_program.path());
-        writeBytes(m_program.filePath(QStringLiteral("config")), "not a folder");
+        if (configIsAFile)
+            writeBytes(m_program.filePath(QStringLiteral("config")), "not a folder");
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        if (!preload.isEmpty())
+            env.insert(QStringLiteral("LD_PRELOAD"), preload);
         QProcess p;
-        p.setProcessEnvironment(QProcessEnvironment::systemEnvironment());
+        p.setProcessEnvironment(env);
         p.start(exe, {});
         QVERIFY(p.waitForFinished(20000));
         QCOMPARE(p.exitStatus(), QProcess::NormalExit);
         QCOMPARE(p.exitCode(), 1);
-        QVERIFY(!p.readAllStandardError().isEmpty());
+        QVERIFY(QString::fromUtf8(p.readAllStandardError()).contains(says));
     }
 
     void setLoginToolWritesTheLoginBesideItself()
@@ -520,6 +703,68 @@ private slots:
         startStore();
         QVERIFY(local_secrets_cfg().acceptsLogin(QStringLiteral("alice"), QStringLiteral("open sesame")));
         QVERIFY(!local_secrets_cfg().acceptsLogin(QStringLiteral("alice"), QStringLiteral("open sesame\n")));
+    }
+
+    void setLoginToolRefuses_data()
+    {
+        QTest::addColumn<QByteArray>("input");
+        QTest::addColumn<QString>("says");
+        QTest::newRow("empty user name") << QByteArray("\nsecret\n") << "未输入用户名";
+        QTest::newRow("empty password") << QByteArray("alice\n\n") << "密码不能为空";
+        QTest::newRow("no password") << QByteArray("alice\n") << "未输入密码";
+    }
+    void setLoginToolRefuses()
+    {
+        QFETCH(QByteArray, input);
+        QFETCH(QString, says);
+        const QString tool = copyProgram(QStringLiteral(SET_LOGIN_EXE), m_program.path());
+        QProcess p;
+        p.start(tool, {});
+        p.write(input);
+        p.closeWriteChannel();
+        QVERIFY(p.waitForFinished(30000));
+        QCOMPARE(p.exitCode(), 2);
+        QVERIFY(QString::fromUtf8(p.readAllStandardError()).contains(says));
+        QVERIFY(!QFile::exists(configFile()));
+    }
+
+    // Interrupted at the password prompt, the tool gives the terminal its echo back.
+    void setLoginToolRestoresTheTerminal_data()
+    {
+        QTest::addColumn<int>("signal");
+        QTest::newRow("SIGINT") << int(SIGINT);
+        QTest::newRow("SIGTERM") << int(SIGTERM);
+    }
+    void setLoginToolRestoresTheTerminal()
+    {
+        QFETCH(int, signal);
+        const QString tool = copyProgram(QStringLiteral(SET_LOGIN_EXE), m_program.path());
+        const int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+        QVERIFY(master >= 0);
+        QVERIFY(::grantpt(master) == 0 && ::unlockpt(master) == 0);
+        const int terminal = ::open(::ptsname(master), O_RDWR | O_NOCTTY | O_CLOEXEC);
+        QVERIFY(terminal >= 0);
+        const auto closeBoth = qScopeGuard([&] {
+            ::close(terminal);
+            ::close(master);
+        });
+        auto echoOn = [terminal] {
+            termios t{};
+            return ::tcgetattr(terminal, &t) == 0 && (t.c_lflag & ECHO);
+        };
+        QVERIFY(echoOn());
+
+        QProcess p;
+        p.setChildProcessModifier([terminal] { ::dup2(terminal, STDIN_FILENO); });
+        p.start(tool, {});
+        QVERIFY(p.waitForStarted());
+        QCOMPARE(::write(master, "alice\n", 6), ssize_t(6));
+        QTRY_VERIFY(!echoOn()); // at the password prompt
+        ::kill(pid_t(p.processId()), signal);
+        QVERIFY(p.waitForFinished(10000));
+        QCOMPARE(p.exitStatus(), QProcess::CrashExit);
+        QVERIFY(echoOn());
+        QVERIFY(!QFile::exists(configFile()));
     }
 };
 

@@ -4,6 +4,7 @@
 #include <QJsonValue>
 #include <QString>
 
+#include <functional>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -31,7 +32,10 @@ struct ParsedGroups
     bool topIsObject = false;
     JsonGroups groups;
 };
-// nullopt when the bytes are no valid UTF-8 JSON, or start with a byte-order mark.
-std::optional<ParsedGroups> parseGroups(const QByteArray &bytes);
+// Whether a group's key is worth reading; the values of the others are not converted.
+using KeyFilter = std::function<bool(const QString &group, const QString &key)>;
+// nullopt when the bytes are no valid UTF-8 JSON, start with a byte-order mark, or nest
+// deeper than a settings file ever does.
+std::optional<ParsedGroups> parseGroups(const QByteArray &bytes, const KeyFilter &wanted);
 
 } // namespace kit::internal
