@@ -43,6 +43,12 @@ QSize PushButton::minimumSizeHint() const
     return sizeHint();
 }
 
+void PushButton::setRadius(int radius)
+{
+    m_radius = radius;
+    update();
+}
+
 bool PushButton::isPressed() const
 {
     return isDown() || isChecked();
@@ -69,7 +75,7 @@ void PushButton::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    internal::paintControlBox(painter, rect(), fillColor(), borderColor());
+    internal::paintControlBox(painter, rect(), fillColor(), borderColor(), m_radius);
 
     const bool hasIcon = !icon().isNull();
     const int textWidth = fontMetrics().horizontalAdvance(text());

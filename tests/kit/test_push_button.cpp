@@ -34,6 +34,7 @@ private slots:
     void colours();
     void sizeHintHoldsIconAndText_data();
     void sizeHintHoldsIconAndText();
+    void radiusRoundsTheCorners();
 };
 
 void TestPushButton::colours_data()
@@ -105,6 +106,24 @@ void TestPushButton::sizeHintHoldsIconAndText()
         }
     }
     QVERIFY(inkRight);
+}
+
+void TestPushButton::radiusRoundsTheCorners()
+{
+    kit::setTheme(kit::Theme::LIGHT);
+    kit::PushButton button(QStringLiteral("X"));
+    button.setFixedSize(22, 22);
+    const auto alphaAt = [&button](QPoint p) {
+        QImage shot(button.size(), QImage::Format_ARGB32);
+        shot.fill(Qt::transparent);
+        button.render(&shot, QPoint(), QRegion(), QWidget::DrawChildren);
+        return shot.pixelColor(p).alpha();
+    };
+    // The theme's radius of 5 leaves (2, 2) inside the box; a radius of 11 makes a circle.
+    QVERIFY(alphaAt({2, 2}) > 0);
+    button.setRadius(11);
+    QCOMPARE(alphaAt({2, 2}), 0);
+    QVERIFY(alphaAt({11, 1}) > 0);
 }
 
 QTEST_MAIN(TestPushButton)
