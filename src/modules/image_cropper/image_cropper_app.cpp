@@ -300,8 +300,8 @@ void ImageCropperApp::save_files(bool)
         return;
     }
 
-    // The events processed after each image may delete cards: work through the cards as they
-    // stood at the click, passing over those deleted since.
+    // The events processed after each image may remove cards: work through the cards as they
+    // stood at the click, passing over those removed from the page since.
     QList<QPointer<CroppableThumbnail>> cards;
     QStringList sources;
     for (CroppableThumbnail *card : std::as_const(item_widgets)) {
@@ -318,7 +318,8 @@ void ImageCropperApp::save_files(bool)
     QHash<QString, QString> written_by;
     int successes = 0;
     for (int i = 0; i < total; ++i) {
-        if (const CroppableThumbnail *card = cards.at(i)) {
+        const CroppableThumbnail *card = cards.at(i);
+        if (card && item_widgets.contains(card)) {
             const QString error = save_card(*card, i + 1, size, sources, written_by);
             if (error.isEmpty())
                 ++successes;
