@@ -15,8 +15,6 @@ private slots:
     void outputName();
     void outputFormat_data();
     void outputFormat();
-    void encoderLimits_data();
-    void encoderLimits();
 };
 
 void TestBatchSave::wholeNumber_data()
@@ -155,31 +153,6 @@ void TestBatchSave::outputFormat()
     QCOMPARE(out.options.format, format);
     QCOMPARE(out.options.quality, quality);
     QCOMPARE(out.options.optimize, optimize);
-}
-
-void TestBatchSave::encoderLimits_data()
-{
-    QTest::addColumn<QByteArray>("format");
-    QTest::addColumn<QSize>("size");
-    QTest::addColumn<bool>("refused");
-
-    QTest::newRow("WEBP at its limit") << QByteArray("WEBP") << QSize(16383, 16383) << false;
-    QTest::newRow("WEBP too wide") << QByteArray("WEBP") << QSize(16384, 10) << true;
-    QTest::newRow("WEBP too tall") << QByteArray("webp") << QSize(10, 20000) << true;
-    QTest::newRow("JPEG too wide") << QByteArray("JPEG") << QSize(65501, 10) << true;
-    QTest::newRow("PNG large") << QByteArray("PNG") << QSize(70000, 10) << false;
-}
-
-void TestBatchSave::encoderLimits()
-{
-    QFETCH(QByteArray, format);
-    QFETCH(QSize, size);
-    QFETCH(bool, refused);
-
-    const QString error = encoder_size_error(format, size);
-    QCOMPARE(!error.isEmpty(), refused);
-    if (refused)
-        QVERIFY2(error.contains(QString::fromLatin1(format.toUpper())), qPrintable(error));
 }
 
 QTEST_MAIN(TestBatchSave)

@@ -603,8 +603,7 @@ void TestImageCropperPage::invalidSizesFailEveryCard_data()
         << QStringLiteral("裁剪区域为空（输出尺寸无效，或宽高比相对图片过于极端）");
     QTest::newRow("extreme aspect") << "100000" << "1" << "PNG"
         << QStringLiteral("裁剪区域为空（输出尺寸无效，或宽高比相对图片过于极端）");
-    QTest::newRow("WEBP too wide") << "20000" << "100" << "WEBP"
-        << QStringLiteral("WEBP 格式的宽和高不能超过 16383 像素，输出尺寸为 20000 x 100");
+    QTest::newRow("WEBP too wide") << "20000" << "100" << "WEBP" << QStringLiteral("16383");
 }
 
 void TestImageCropperPage::invalidSizesFailEveryCard()
@@ -623,8 +622,14 @@ void TestImageCropperPage::invalidSizesFailEveryCard()
     m_page->format_combo->setCurrentText(format);
     click(QStringLiteral("保存文件"));
     QVERIFY(outputs().isEmpty());
-    QCOMPARE(lastBox(QStringLiteral("处理完成")),
-             QStringLiteral("成功处理 0 张图片。\n失败 2 张。\n\n错误详情:\n'a.png': ") + entry + QStringLiteral("\n'b.png': ") + entry);
+    // The entries follow in card order; each says why (the encoder's limit names itself).
+    const QString summary = lastBox(QStringLiteral("处理完成"));
+    const QString head = QStringLiteral("成功处理 0 张图片。\n失败 2 张。\n\n错误详情:\n");
+    QVERIFY2(summary.startsWith(head), qPrintable(summary));
+    const QStringList entries = summary.mid(head.size()).split(u'\n');
+    QCOMPARE(entries.size(), 2);
+    QVERIFY2(entries[0].startsWith(QStringLiteral("'a.png': ")) && entries[0].contains(entry), qPrintable(entries[0]));
+    QVERIFY2(entries[1].startsWith(QStringLiteral("'b.png': ")) && entries[1].contains(entry), qPrintable(entries[1]));
 }
 
 void TestImageCropperPage::cardsDeletedAndSaveClickedDuringARun()

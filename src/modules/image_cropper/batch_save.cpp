@@ -1,7 +1,6 @@
 #include "modules/image_cropper/batch_save.h"
 
 #include <QChar>
-#include <QSize>
 
 #include <limits>
 
@@ -73,14 +72,4 @@ OutputFormat output_format(const QString &choice, const QString &source_extensio
     if (choice == QStringLiteral("WEBP"))
         return {QStringLiteral(".webp"), {"WEBP", 90, false}};
     return {source_extension.toLower(), {original_format.toLatin1(), -1, false}};
-}
-
-QString encoder_size_error(const QByteArray &format, QSize size)
-{
-    const QByteArray name = format.toUpper();
-    const int limit = name == "WEBP" ? 16383 : name == "JPEG" || name == "JPG" ? 65500 : name == "GIF" ? 65535 : 0;
-    if (limit > 0 && (size.width() > limit || size.height() > limit))
-        return QStringLiteral("%1 格式的宽和高不能超过 %2 像素，输出尺寸为 %3 x %4")
-            .arg(QString::fromLatin1(name)).arg(limit).arg(size.width()).arg(size.height());
-    return QString();
 }

@@ -30,6 +30,3 @@ struct OutputFormat
 // By the format box's text; "保持原始" (and any unknown text) keeps the source's format and its
 // extension in lower case.
 OutputFormat output_format(const QString &choice, const QString &source_extension, const QString &original_format);
-
-// Why an encoder cannot take a picture of this size, or an empty text.
-QString encoder_size_error(const QByteArray &format, QSize size);

@@ -352,9 +352,6 @@ QString ImageCropperApp::save_card(const CroppableThumbnail &card, int sequence,
 
         const FileNameParts name = split_file_name(QFileInfo(card.image_path).fileName());
         const OutputFormat format = output_format(format_combo->currentText(), name.extension, card.original_format);
-        const QString size_error = encoder_size_error(format.options.format, size);
-        if (!size_error.isEmpty())
-            return size_error;
         const QString file_name = output_base_name(rename_combo->currentText(), sequence, name.base) + format.extension;
         const QString target = QDir(output_directory).filePath(file_name);
         const QString existing = canonical(target);
