@@ -114,6 +114,9 @@ void ImageCropperApp::initUI()
                             QStringLiteral("WEBP")});
     rename_combo = new kit::ComboBox;
     rename_combo->addItems({QStringLiteral("原文件名_cropped"), QStringLiteral("序号_原文件名"), QStringLiteral("序号")});
+    // The boxes take the column's width, as the size fields above do, so no rule is cut short.
+    for (kit::ComboBox *box : {format_combo, rename_combo})
+        box->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     param_grid->addWidget(new kit::BodyLabel(QStringLiteral("输出格式:")), 0, 0);
     param_grid->addWidget(format_combo, 0, 1);
     param_grid->addWidget(new kit::BodyLabel(QStringLiteral("重命名规则:")), 1, 0);
