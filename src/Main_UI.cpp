@@ -4,7 +4,7 @@
 #include "modules/avatar_widget.h"
 #include "modules/floor_div.h"
 #include "modules/home/card_deck_widget.h"
-#include "modules/image_cropper.h"
+#include "modules/image_cropper/image_cropper_app.h"
 #include "modules/settings/setting_interface.h"
 #include "modules/tag_manager/folder_state.h"
 #include "modules/tag_manager/tag_manager_widget.h"

@@ -3,11 +3,17 @@
 //   bench_image_cropper [--quick] [section...]   (200 pictures, 24 with --quick; all sections by default)
 // Sections:
 //   batch   crop, resize to 1024 × 1024 with Lanczos and write JPEG at quality 90; the resize alone on one thread
+//   cards   the page: adding the pictures as cards, their memory, and a column-width change that lays
+//           out and repaints every card
 
+#include "modules/image_cropper/croppable_thumbnail.h"
+#include "modules/image_cropper/image_cropper_app.h"
 #include "modules/image_cropper/image_library.h"
+#include "modules/image_cropper/waterfall_layout.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -157,6 +163,83 @@ bool batchSection(const Options &options)
     return true;
 }
 
+// The page with its file dialog answered by the benchmark.
+class BenchPage : public ImageCropperApp
+{
+public:
+    QStringList files;
+
+private:
+    QStringList chooseImageFiles() override { return files; }
+};
+
+// Resident memory of the process in bytes.
+qint64 residentBytes()
+{
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> fields = statm.readAll().split(' ');
+    return fields.size() > 1 ? fields[1].toLongLong() * 4096 : 0;
+}
+
+bool cardsSection(const Options &options)
+{
+    // Eight distinct JPEG files, copied under as many names as there are cards.
+    QTemporaryDir dir;
+    constexpr int kDistinct = 8;
+    for (int i = 0; i < kDistinct; ++i) {
+        const QString error = image_library::save(syntheticPicture(i), dir.filePath(QStringLiteral("src%1.jpg").arg(i)),
+                                                  {"JPEG", 90});
+        if (!error.isEmpty()) {
+            std::fprintf(stderr, "save failed: %s\n", qPrintable(error));
+            return false;
+        }
+    }
+    BenchPage page;
+    for (int i = 0; i < options.pictures; ++i) {
+        const QString name = dir.filePath(QStringLiteral("card%1.jpg").arg(i, 4, 10, QLatin1Char('0')));
+        QFile::copy(dir.filePath(QStringLiteral("src%1.jpg").arg(i % kDistinct)), name);
+        page.files << name;
+    }
+    page.resize(1200, 800);
+    page.show();
+    QApplication::processEvents();
+
+    const qint64 before = residentBytes();
+    const double add = seconds([&] {
+        page.add_files();
+        QApplication::processEvents();
+    });
+    const qint64 after = residentBytes();
+    for (const CroppableThumbnail *card : std::as_const(page.item_widgets)) {
+        if (card->original_img.isNull()) {
+            std::fprintf(stderr, "a card failed to load\n");
+            return false;
+        }
+    }
+    const double perPixel = double(after - before) / (double(options.pictures) * kWidth * kHeight);
+
+    // A column-width change: every card is resized, its preview rebuilt, the page repainted.
+    const int columns = page.waterfall_layout->_columns;
+    double relayout = 0;
+    for (int round = 0; round < 4; ++round) {
+        relayout += seconds([&] {
+            page.waterfall_layout->setColumns(round % 2 ? columns : columns + 1);
+            page.waterfall_layout->activate();
+            page.repaint();
+        });
+    }
+    relayout /= 4;
+
+    std::printf("%d cards of %d x %d JPEG pictures, %d columns\n", options.pictures, kWidth, kHeight, columns);
+    std::printf("  adding: %.1f ms per picture, %.2f s in all\n", add / options.pictures * 1e3, add);
+    std::printf("  memory: %.1f MB per card\n", double(after - before) / options.pictures / 1e6);
+    std::printf("bytes per source pixel: %.2f\n", perPixel);
+    std::printf("relayout of %d cards: %.0f ms\n", options.pictures, relayout * 1e3);
+    return true;
+}
+
 struct Section
 {
     const char *name;
@@ -165,6 +248,7 @@ struct Section
 
 const Section kSections[] = {
     {"batch", batchSection},
+    {"cards", cardsSection},
 };
 
 } // namespace

@@ -6,6 +6,8 @@
 
 #include <QPainter>
 
+#include <algorithm>
+
 namespace kit {
 namespace {
 
@@ -43,6 +45,12 @@ QSize PushButton::minimumSizeHint() const
     return sizeHint();
 }
 
+void PushButton::setRadius(int radius)
+{
+    m_radius = radius;
+    update();
+}
+
 bool PushButton::isPressed() const
 {
     return isDown() || isChecked();
@@ -69,13 +77,15 @@ void PushButton::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    internal::paintControlBox(painter, rect(), fillColor(), borderColor());
+    internal::paintControlBox(painter, rect(), fillColor(), borderColor(), m_radius);
 
     const bool hasIcon = !icon().isNull();
     const int textWidth = fontMetrics().horizontalAdvance(text());
     const int iconWidth = hasIcon ? iconSize().width() + (text().isEmpty() ? 0 : kIconGap) : 0;
-    // Centre icon and text as one group; a narrow button clips the text, never the icon.
-    int x = std::max(kPadding, (width() - iconWidth - textWidth) / 2);
+    // Centre icon and text as one group; a small button gives up padding before it clips the
+    // text, and never clips the icon.
+    const int padding = std::clamp((width() - iconWidth - textWidth) / 2, 0, kPadding);
+    int x = std::max(padding, (width() - iconWidth - textWidth) / 2);
     if (hasIcon) {
         const QRect iconRect(x, (height() - iconSize().height()) / 2, iconSize().width(),
                              iconSize().height());
@@ -84,7 +94,7 @@ void PushButton::paintEvent(QPaintEvent *)
     }
     painter.setPen(textColor());
     painter.setFont(font());
-    const QRect textRect(x, 0, width() - x - kPadding / 2, height());
+    const QRect textRect(x, 0, width() - x - padding / 2, height());
     painter.drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine,
                      fontMetrics().elidedText(text(), Qt::ElideRight, textRect.width()));
 }

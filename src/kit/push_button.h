@@ -17,6 +17,11 @@ public:
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
+    // Corner radius in pixels; negative (the default) takes the theme's control radius.
+    // Half the side of a square button makes it round.
+    void setRadius(int radius);
+    int radius() const { return m_radius; }
+
 protected:
     // Colours for the button's current state (enabled, hovered, pressed), read at every paint.
     virtual QColor fillColor() const;
@@ -27,6 +32,9 @@ protected:
 
     void paintEvent(QPaintEvent *event) override;
     bool isPressed() const;
+
+private:
+    int m_radius = -1;
 };
 
 } // namespace kit

@@ -34,6 +34,7 @@ private slots:
     void colours();
     void sizeHintHoldsIconAndText_data();
     void sizeHintHoldsIconAndText();
+    void radiusRoundsTheCorners();
 };
 
 void TestPushButton::colours_data()
@@ -105,6 +106,41 @@ void TestPushButton::sizeHintHoldsIconAndText()
         }
     }
     QVERIFY(inkRight);
+}
+
+void TestPushButton::radiusRoundsTheCorners()
+{
+    kit::setTheme(kit::Theme::LIGHT);
+    kit::PushButton button(QStringLiteral("X"));
+    button.setFixedSize(22, 22);
+    const auto alphaAt = [&button](QPoint p) {
+        QImage shot(button.size(), QImage::Format_ARGB32);
+        shot.fill(Qt::transparent);
+        button.render(&shot, QPoint(), QRegion(), QWidget::DrawChildren);
+        return shot.pixelColor(p).alpha();
+    };
+    // The theme's radius of 5 leaves (2, 2) inside the box; a radius of 11 makes a circle.
+    QVERIFY(alphaAt({2, 2}) > 0);
+    button.setRadius(11);
+    QCOMPARE(alphaAt({2, 2}), 0);
+    QVERIFY(alphaAt({11, 1}) > 0);
+
+    // The text fits the small button whole: "X" is drawn, not elided to "…".
+    kit::PushButton same(QStringLiteral("X"));
+    const QRect glyph = same.fontMetrics().boundingRect(QStringLiteral("X"));
+    QImage shot(button.size(), QImage::Format_ARGB32);
+    shot.fill(Qt::transparent);
+    button.render(&shot, QPoint(), QRegion(), QWidget::DrawChildren);
+    int inkLeft = 22;
+    int inkRight = -1;
+    for (int x = 0; x < 22; ++x)
+        for (int y = 6; y < 16; ++y)
+            if (qAbs(shot.pixelColor(x, y).lightness() - kit::tokens().text.lightness()) < 60
+                && shot.pixelColor(x, y).alpha() > 200) {
+                inkLeft = std::min(inkLeft, x);
+                inkRight = std::max(inkRight, x);
+            }
+    QVERIFY2(inkRight - inkLeft + 1 >= glyph.width() - 3, qPrintable(QStringLiteral("%1..%2").arg(inkLeft).arg(inkRight)));
 }
 
 QTEST_MAIN(TestPushButton)

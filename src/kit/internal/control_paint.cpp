@@ -22,10 +22,12 @@ QColor standardText(bool enabled)
     return enabled ? tokens().text : tokens().textDisabled;
 }
 
-void paintControlBox(QPainter &painter, const QRectF &rect, const QColor &fill, const QColor &border)
+void paintControlBox(QPainter &painter, const QRectF &rect, const QColor &fill, const QColor &border,
+                     qreal radius)
 {
     const ThemeTokens &t = tokens();
-    const qreal radius = t.controlRadius;
+    if (radius < 0)
+        radius = t.controlRadius;
     const QRectF box = rect.adjusted(0.5, 0.5, -0.5, -0.5);
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);

@@ -1,0 +1,253 @@
+#include "modules/image_cropper/croppable_thumbnail.h"
+
+#include "modules/image_cropper/image_library.h"
+
+#include "kit/info_bar.h"
+#include "kit/push_button.h"
+
+#include <QFileInfo>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <algorithm>
+#include <new>
+
+namespace {
+
+// The page's column rule keeps every card narrower than 440 px; previews are made from a copy
+// at least twice that wide.
+constexpr int PREVIEW_SOURCE_WIDTH = 960;
+
+} // namespace
+
+CroppableThumbnail::CroppableThumbnail(const QString &image_path, QWidget *parent)
+    : QWidget(parent)
+    , image_path(image_path)
+{
+    delete_button = new kit::PushButton(QStringLiteral("X"), this);
+    delete_button->setFixedSize(22, 22);
+    delete_button->setRadius(11);
+    delete_button->setToolTip(QStringLiteral("删除这张图片"));
+    connect(delete_button, &QPushButton::clicked, this, [this] { emit delete_requested(this->image_path); });
+    load_image();
+}
+
+void CroppableThumbnail::_position_delete_button()
+{
+    if (!size().isValid())
+        return;
+    delete_button->move(width() - delete_button->width() - 3, 3);
+    delete_button->raise();
+}
+
+void CroppableThumbnail::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    _position_delete_button();
+    update_scaled_pixmap();
+}
+
+void CroppableThumbnail::load_image()
+{
+    try {
+        image_library::LoadedImage loaded = image_library::load_rgb(image_path);
+        if (loaded.image.isNull()) {
+            fail_to_load();
+            return;
+        }
+        original_img = std::move(loaded.image);
+        original_format = loaded.format;
+        // On the raster backend a pixmap of an RGB32 image holds the image's own buffer.
+        QPixmap full = QPixmap::fromImage(original_img);
+        if (full.isNull()) {
+            fail_to_load();
+            return;
+        }
+        QPixmap source = full.width() > PREVIEW_SOURCE_WIDTH
+                             ? full.scaledToWidth(PREVIEW_SOURCE_WIDTH, Qt::SmoothTransformation)
+                             : full;
+        if (source.isNull()) {
+            fail_to_load();
+            return;
+        }
+        pixmap = std::move(full);
+        m_preview_source = std::move(source);
+        update_scaled_pixmap();
+    } catch (const std::bad_alloc &) {
+        fail_to_load();
+    }
+}
+
+void CroppableThumbnail::fail_to_load()
+{
+    kit::InfoBar::error(QStringLiteral("加载失败"),
+                        QStringLiteral("图片加载失败: ") + QFileInfo(image_path).fileName(), window(), 4000);
+    pixmap = QPixmap();
+    m_preview_source = QPixmap();
+    scaled_pixmap = QPixmap();
+    update();
+}
+
+int CroppableThumbnail::heightForWidth(int width) const
+{
+    if (pixmap.isNull())
+        return 50;
+    return int(double(width) * pixmap.height() / pixmap.width());
+}
+
+QSize CroppableThumbnail::sizeHint() const
+{
+    return {THUMBNAIL_BASE_WIDTH, heightForWidth(THUMBNAIL_BASE_WIDTH)};
+}
+
+void CroppableThumbnail::update_scaled_pixmap()
+{
+    scaled_pixmap = m_preview_source.isNull() || width() <= 0
+                        ? QPixmap()
+                        : m_preview_source.scaledToWidth(width(), Qt::SmoothTransformation);
+    _position_delete_button();
+    update_crop_rect_visuals();
+    update();
+}
+
+void CroppableThumbnail::set_target_output_size(int width, int height)
+{
+    if (original_img.isNull())
+        return;
+    target_output_size = width > 0 && height > 0 ? QSize(width, height) : QSize();
+    update_crop_rect_visuals(true);
+    update();
+}
+
+void CroppableThumbnail::update_crop_rect_visuals(bool center_new_size)
+{
+    const int preview_w = width();
+    const int preview_h = height();
+    // A card without height (a picture far wider than tall) gets no frame either.
+    if (scaled_pixmap.isNull() || target_output_size.isEmpty() || preview_h <= 0) {
+        crop_rect = QRect();
+        update();
+        return;
+    }
+    const double target_aspect = double(target_output_size.width()) / target_output_size.height();
+    const double preview_aspect = double(preview_w) / preview_h;
+    int visual_crop_w = 0;
+    int visual_crop_h = 0;
+    if (target_aspect >= preview_aspect) {
+        visual_crop_w = preview_w;
+        visual_crop_h = int(preview_w / target_aspect);
+    } else {
+        visual_crop_h = preview_h;
+        visual_crop_w = int(preview_h * target_aspect);
+    }
+
+    int new_x = 0;
+    int new_y = 0;
+    if (center_new_size || crop_rect.isNull()) {
+        new_x = (preview_w - visual_crop_w) / 2;
+        new_y = (preview_h - visual_crop_h) / 2;
+    } else if (m_frame_card_size == size()) {
+        const QPoint current_center = crop_rect.center();
+        new_x = current_center.x() - visual_crop_w / 2;
+        new_y = current_center.y() - visual_crop_h / 2;
+    } else {
+        // The card was resized: the frame keeps its place on the picture, its centre scaled
+        // with the card.
+        const double center_x = (crop_rect.x() + crop_rect.width() / 2.0) * preview_w / m_frame_card_size.width();
+        const double center_y = (crop_rect.y() + crop_rect.height() / 2.0) * preview_h / m_frame_card_size.height();
+        new_x = int(center_x - visual_crop_w / 2.0);
+        new_y = int(center_y - visual_crop_h / 2.0);
+    }
+    crop_rect = QRect(new_x, new_y, visual_crop_w, visual_crop_h);
+    m_frame_card_size = size();
+    _clamp_crop_rect();
+    update();
+}
+
+void CroppableThumbnail::_clamp_crop_rect()
+{
+    if (scaled_pixmap.isNull())
+        return;
+    const int left = std::max(0, std::min(crop_rect.left(), width() - crop_rect.width()));
+    const int top = std::max(0, std::min(crop_rect.top(), height() - crop_rect.height()));
+    crop_rect.moveTopLeft(QPoint(left, top));
+}
+
+QRect CroppableThumbnail::get_crop_parameters_for_save() const
+{
+    if (original_img.isNull() || scaled_pixmap.isNull() || crop_rect.isNull() || !target_output_size.isValid())
+        return QRect();
+    const int target_w = target_output_size.width();
+    const int target_h = target_output_size.height();
+    const int orig_w = original_img.width();
+    const int orig_h = original_img.height();
+    const double target_aspect = double(target_w) / target_h;
+    const double orig_aspect = double(orig_w) / orig_h;
+    int max_crop_w = 0;
+    int max_crop_h = 0;
+    if (target_aspect >= orig_aspect) {
+        max_crop_w = orig_w;
+        max_crop_h = int(orig_w / target_aspect);
+    } else {
+        max_crop_h = orig_h;
+        max_crop_w = int(orig_h * target_aspect);
+    }
+    if (orig_w == 0)
+        return QRect();
+    const double scale_factor = double(scaled_pixmap.width()) / orig_w;
+    int original_crop_x = int(crop_rect.left() / scale_factor);
+    int original_crop_y = int(crop_rect.top() / scale_factor);
+    original_crop_x = std::max(0, std::min(original_crop_x, orig_w - max_crop_w));
+    original_crop_y = std::max(0, std::min(original_crop_y, orig_h - max_crop_h));
+    return QRect(original_crop_x, original_crop_y, max_crop_w, max_crop_h);
+}
+
+void CroppableThumbnail::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    if (scaled_pixmap.isNull()) {
+        painter.fillRect(rect(), QColor(50, 50, 50));
+        painter.drawText(rect(), Qt::AlignCenter, QStringLiteral("无法加载"));
+        return;
+    }
+    painter.drawPixmap(0, 0, scaled_pixmap);
+    if (crop_rect.isNull())
+        return;
+    QPainterPath path;
+    path.setFillRule(Qt::OddEvenFill);
+    path.addRect(QRectF(rect()));
+    path.addRect(QRectF(crop_rect));
+    painter.fillPath(path, QColor(0, 0, 0, 100));
+    painter.setPen(QPen(QColor(237, 150, 169, 200), 2));
+    painter.drawRect(crop_rect);
+}
+
+void CroppableThumbnail::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton || !crop_rect.contains(event->position().toPoint()))
+        return;
+    dragging = true;
+    drag_start_pos = event->position().toPoint();
+    current_crop_origin_on_drag = crop_rect.topLeft();
+    setCursor(Qt::ClosedHandCursor);
+}
+
+void CroppableThumbnail::mouseMoveEvent(QMouseEvent *event)
+{
+    if (!dragging)
+        return;
+    crop_rect.moveTopLeft(current_crop_origin_on_drag + (event->position().toPoint() - drag_start_pos));
+    _clamp_crop_rect();
+    update();
+}
+
+void CroppableThumbnail::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton || !dragging)
+        return;
+    dragging = false;
+    setCursor(Qt::ArrowCursor);
+    emit crop_rect_changed_by_user(image_path, get_crop_parameters_for_save());
+}

@@ -1,0 +1,70 @@
+#pragma once
+
+#include <QImage>
+#include <QPixmap>
+#include <QPoint>
+#include <QRect>
+#include <QSize>
+#include <QString>
+#include <QWidget>
+
+namespace kit {
+class PushButton;
+}
+
+// Width of every card's size hint.
+inline constexpr int THUMBNAIL_BASE_WIDTH = 200;
+
+// One image of the cropper: its full-resolution picture, a preview at the card's width, and a
+// crop frame of the output aspect ratio that the user drags over the preview.
+class CroppableThumbnail : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit CroppableThumbnail(const QString &image_path, QWidget *parent = nullptr);
+
+    void load_image();
+    int heightForWidth(int width) const override;
+    QSize sizeHint() const override;
+    void update_scaled_pixmap();
+    void set_target_output_size(int width, int height);
+
+    void update_crop_rect_visuals(bool center_new_size = false);
+    // The frame in original-image pixels, or QRect() when there is nothing to crop.
+    QRect get_crop_parameters_for_save() const;
+
+    QString image_path;
+    // Each is null (empty) while the card has none. The pixmap shares the picture's buffer.
+    QImage original_img;      // full resolution, RGB32
+    QString original_format;  // as detected from the file's content
+    QPixmap pixmap;           // full resolution
+    QPixmap scaled_pixmap;    // at the card's width
+    QRect crop_rect;
+    bool dragging = false;
+    QPoint drag_start_pos;
+    QPoint current_crop_origin_on_drag;
+    QSize target_output_size;
+    kit::PushButton *delete_button = nullptr;
+
+signals:
+    void crop_rect_changed_by_user(const QString &path, const QRect &rect);
+    void delete_requested(const QString &path);
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+
+private:
+    void _position_delete_button();
+    void _clamp_crop_rect();
+    void fail_to_load();
+
+    // The picture scaled once to a width that stays at least twice any card's, so a resize
+    // rescales a small picture rather than the full one.
+    QPixmap m_preview_source;
+    // The card's size when the frame was last placed, to scale the frame's centre with it.
+    QSize m_frame_card_size;
+};

@@ -1,0 +1,355 @@
+#include "modules/image_cropper/croppable_thumbnail.h"
+
+#include "kit/popup_recorder.h"
+#include "kit/push_button.h"
+
+#include <QImage>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+QString writePicture(const QTemporaryDir &dir, const QString &name, QSize size, QColor colour = Qt::white)
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(colour);
+    const QString path = dir.filePath(name);
+    if (!image.save(path, "PNG"))
+        qFatal("cannot write %s", qPrintable(path));
+    return path;
+}
+
+} // namespace
+
+class TestCroppableThumbnail : public QObject
+{
+    Q_OBJECT
+    QTemporaryDir m_dir;
+
+    // A shown card of the given size over a picture, so resizes reach it at once.
+    std::unique_ptr<CroppableThumbnail> card(QSize picture, QSize cardSize, QSize target)
+    {
+        const QString path = writePicture(m_dir, QStringLiteral("p%1x%2.png").arg(picture.width()).arg(picture.height()),
+                                          picture);
+        auto c = std::make_unique<CroppableThumbnail>(path);
+        c->show();
+        c->resize(cardSize);
+        if (target.isValid())
+            c->set_target_output_size(target.width(), target.height());
+        return c;
+    }
+
+private slots:
+    void heightForWidth_data();
+    void heightForWidth();
+    void frameRule_data();
+    void frameRule();
+    void frameKeepsItsCentreAtTheSameSize_data();
+    void frameKeepsItsCentreAtTheSameSize();
+    void frameKeepsItsPlaceWhenTheCardIsResized();
+    void newOutputSizeRecentres();
+    void clamp_data();
+    void clamp();
+    void mapping_data();
+    void mapping();
+    void noFrameWithoutTarget_data();
+    void noFrameWithoutTarget();
+    void drags_data();
+    void drags();
+    void painting();
+    void deleteButton();
+    void failedCard();
+    void pixmapSharesThePicture();
+};
+
+void TestCroppableThumbnail::heightForWidth_data()
+{
+    QTest::addColumn<QSize>("picture");
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("height");
+
+    QTest::newRow("1000x500 at 220") << QSize(1000, 500) << 220 << 110;
+    QTest::newRow("1000x500 at 201, truncated") << QSize(1000, 500) << 201 << 100;
+    QTest::newRow("300x200 at 200") << QSize(300, 200) << 200 << 133;
+    QTest::newRow("tall") << QSize(100, 400) << 216 << 864;
+}
+
+void TestCroppableThumbnail::heightForWidth()
+{
+    QFETCH(QSize, picture);
+    QFETCH(int, width);
+    QFETCH(int, height);
+
+    CroppableThumbnail c(writePicture(m_dir, QStringLiteral("h.png"), picture));
+    QCOMPARE(c.heightForWidth(width), height);
+    QCOMPARE(c.sizeHint(), QSize(200, c.heightForWidth(200)));
+    QVERIFY(c.target_output_size == QSize());
+    QVERIFY(c.crop_rect.isNull());
+}
+
+void TestCroppableThumbnail::frameRule_data()
+{
+    QTest::addColumn<QSize>("cardSize");
+    QTest::addColumn<QSize>("target");
+    QTest::addColumn<QRect>("frame");
+
+    QTest::newRow("square on tall") << QSize(200, 300) << QSize(512, 512) << QRect(0, 50, 200, 200);
+    QTest::newRow("wide on landscape") << QSize(200, 150) << QSize(960, 540) << QRect(0, 19, 200, 112);
+    QTest::newRow("tall on tall") << QSize(200, 300) << QSize(540, 960) << QRect(16, 0, 168, 300);
+    QTest::newRow("equal aspects") << QSize(200, 150) << QSize(800, 600) << QRect(0, 0, 200, 150);
+    QTest::newRow("just under the card's aspect") << QSize(200, 133) << QSize(300, 200) << QRect(0, 0, 199, 133);
+    QTest::newRow("extreme width, zero height") << QSize(200, 150) << QSize(500, 1) << QRect(0, 75, 200, 0);
+}
+
+void TestCroppableThumbnail::frameRule()
+{
+    QFETCH(QSize, cardSize);
+    QFETCH(QSize, target);
+    QFETCH(QRect, frame);
+
+    const auto c = card({400, 300}, cardSize, target);
+    QCOMPARE(c->crop_rect, frame);
+    QVERIFY(!c->crop_rect.isNull());
+}
+
+void TestCroppableThumbnail::frameKeepsItsCentreAtTheSameSize_data()
+{
+    QTest::addColumn<int>("side");
+    QTest::addColumn<int>("left");
+
+    // Qt's centre of an even-sized rectangle lies half a pixel up-left of its middle.
+    QTest::newRow("100 wide moves to 9") << 100 << 9;
+    QTest::newRow("101 wide stays at 10") << 101 << 10;
+}
+
+void TestCroppableThumbnail::frameKeepsItsCentreAtTheSameSize()
+{
+    QFETCH(int, side);
+    QFETCH(int, left);
+
+    const auto c = card({400, 300}, {300, side}, {1, 1});
+    c->crop_rect.moveLeft(10);
+    c->update_crop_rect_visuals();
+    QCOMPARE(c->crop_rect, QRect(left, 0, side, side));
+}
+
+void TestCroppableThumbnail::frameKeepsItsPlaceWhenTheCardIsResized()
+{
+    const auto c = card({200, 300}, {200, 300}, {512, 512});
+    QCOMPARE(c->crop_rect, QRect(0, 50, 200, 200));
+    c->resize(300, 450);
+    QCOMPARE(c->crop_rect, QRect(0, 75, 300, 300)); // still centred
+
+    // Dragged to the bottom, it stays at the bottom of the picture as the card grows and shrinks.
+    QTest::mousePress(c.get(), Qt::LeftButton, {}, QPoint(150, 200));
+    QTest::mouseMove(c.get(), QPoint(150, 400));
+    QTest::mouseRelease(c.get(), Qt::LeftButton, {}, QPoint(150, 400));
+    QCOMPARE(c->crop_rect, QRect(0, 150, 300, 300));
+    c->resize(200, 300);
+    QCOMPARE(c->crop_rect, QRect(0, 100, 200, 200));
+    c->resize(400, 600);
+    QCOMPARE(c->crop_rect, QRect(0, 200, 400, 400));
+}
+
+void TestCroppableThumbnail::newOutputSizeRecentres()
+{
+    const auto c = card({200, 300}, {200, 300}, {512, 512});
+    c->crop_rect.moveTop(0);
+    c->set_target_output_size(512, 512);
+    QCOMPARE(c->crop_rect, QRect(0, 50, 200, 200));
+    c->set_target_output_size(0, 512);
+    QCOMPARE(c->target_output_size, QSize());
+    QVERIFY(c->crop_rect.isNull());
+    c->set_target_output_size(-5, -5);
+    QCOMPARE(c->target_output_size, QSize());
+}
+
+void TestCroppableThumbnail::clamp_data()
+{
+    QTest::addColumn<QPoint>("moveBy");
+    QTest::addColumn<QPoint>("topLeft");
+
+    QTest::newRow("far right") << QPoint(1000, 0) << QPoint(50, 0);
+    QTest::newRow("far left") << QPoint(-1000, 0) << QPoint(0, 0);
+    QTest::newRow("up") << QPoint(10, -500) << QPoint(35, 0);
+    QTest::newRow("down") << QPoint(-10, 500) << QPoint(15, 0);
+}
+
+void TestCroppableThumbnail::clamp()
+{
+    QFETCH(QPoint, moveBy);
+    QFETCH(QPoint, topLeft);
+
+    const auto c = card({400, 300}, {200, 150}, {1, 1});
+    QCOMPARE(c->crop_rect, QRect(25, 0, 150, 150));
+    QTest::mousePress(c.get(), Qt::LeftButton, {}, QPoint(100, 75));
+    QTest::mouseMove(c.get(), QPoint(100, 75) + moveBy);
+    QCOMPARE(c->crop_rect, QRect(topLeft, QSize(150, 150)));
+    QTest::mouseRelease(c.get(), Qt::LeftButton, {}, QPoint(100, 75) + moveBy);
+}
+
+void TestCroppableThumbnail::mapping_data()
+{
+    QTest::addColumn<QSize>("picture");
+    QTest::addColumn<QSize>("cardSize");
+    QTest::addColumn<int>("left");
+    QTest::addColumn<QRect>("crop");
+
+    QTest::newRow("centred") << QSize(400, 300) << QSize(200, 150) << 25 << QRect(50, 0, 300, 300);
+    QTest::newRow("at the right edge") << QSize(400, 300) << QSize(200, 150) << 50 << QRect(100, 0, 300, 300);
+    QTest::newRow("one short of it") << QSize(400, 300) << QSize(200, 150) << 49 << QRect(98, 0, 300, 300);
+    QTest::newRow("double quotient truncated") << QSize(290, 200) << QSize(200, 137) << 20 << QRect(28, 0, 200, 200);
+}
+
+void TestCroppableThumbnail::mapping()
+{
+    QFETCH(QSize, picture);
+    QFETCH(QSize, cardSize);
+    QFETCH(int, left);
+    QFETCH(QRect, crop);
+
+    const auto c = card(picture, cardSize, {512, 512});
+    c->crop_rect.moveLeft(left);
+    QCOMPARE(c->get_crop_parameters_for_save(), crop);
+}
+
+void TestCroppableThumbnail::noFrameWithoutTarget_data()
+{
+    QTest::addColumn<QSize>("target");
+    QTest::newRow("never set") << QSize();
+    QTest::newRow("zero width") << QSize(0, 512);
+}
+
+void TestCroppableThumbnail::noFrameWithoutTarget()
+{
+    QFETCH(QSize, target);
+    const auto c = card({400, 300}, {200, 150}, target);
+    QVERIFY(c->crop_rect.isNull());
+    const QRect crop = c->get_crop_parameters_for_save();
+    QCOMPARE(crop, QRect());
+    QCOMPARE(crop.x(), 0);
+    QCOMPARE(crop.width(), 0);
+}
+
+void TestCroppableThumbnail::drags_data()
+{
+    QTest::addColumn<Qt::MouseButton>("button");
+    QTest::addColumn<QPoint>("press");
+    QTest::addColumn<QPoint>("release");
+    QTest::addColumn<QRect>("frame");
+    QTest::addColumn<int>("emitted");
+
+    // Card 200 x 150, frame 150 x 150 at (25, 0) over a 400 x 300 picture.
+    QTest::newRow("left drag") << Qt::LeftButton << QPoint(100, 75) << QPoint(110, 75) << QRect(35, 0, 150, 150) << 1;
+    QTest::newRow("border pixel counts") << Qt::LeftButton << QPoint(25, 0) << QPoint(20, 0) << QRect(20, 0, 150, 150) << 1;
+    QTest::newRow("click without move") << Qt::LeftButton << QPoint(100, 75) << QPoint(100, 75) << QRect(25, 0, 150, 150) << 1;
+    QTest::newRow("press outside") << Qt::LeftButton << QPoint(10, 75) << QPoint(60, 75) << QRect(25, 0, 150, 150) << 0;
+    QTest::newRow("right button") << Qt::RightButton << QPoint(100, 75) << QPoint(140, 75) << QRect(25, 0, 150, 150) << 0;
+}
+
+void TestCroppableThumbnail::drags()
+{
+    QFETCH(Qt::MouseButton, button);
+    QFETCH(QPoint, press);
+    QFETCH(QPoint, release);
+    QFETCH(QRect, frame);
+    QFETCH(int, emitted);
+
+    const auto c = card({400, 300}, {200, 150}, {512, 512});
+    QSignalSpy spy(c.get(), &CroppableThumbnail::crop_rect_changed_by_user);
+    QTest::mousePress(c.get(), button, {}, press);
+    QTest::mouseMove(c.get(), release);
+    QTest::mouseRelease(c.get(), button, {}, release);
+    QCOMPARE(c->crop_rect, frame);
+    QCOMPARE(spy.count(), emitted);
+    QVERIFY(!c->dragging);
+    if (emitted) {
+        QCOMPARE(spy.at(0).at(0).toString(), c->image_path);
+        QCOMPARE(spy.at(0).at(1).toRect(), c->get_crop_parameters_for_save());
+        QCOMPARE(c->cursor().shape(), Qt::ArrowCursor);
+    }
+    // A release without a drag emits nothing.
+    QTest::mouseRelease(c.get(), Qt::LeftButton, {}, QPoint(100, 75));
+    QCOMPARE(spy.count(), emitted);
+}
+
+void TestCroppableThumbnail::painting()
+{
+    const auto c = card({200, 300}, {200, 300}, {512, 512});
+    QImage shot(c->size(), QImage::Format_RGB32);
+    c->render(&shot, QPoint(), QRegion(), QWidget::DrawWindowBackground);
+    QCOMPARE(shot.pixelColor(100, 150), QColor(Qt::white));  // inside the frame
+    const QColor dark = shot.pixelColor(100, 20);             // outside: darkened by alpha 100
+    QVERIFY2(qAbs(dark.red() - 155) <= 1 && dark.red() == dark.blue(), qPrintable(dark.name()));
+    const QColor outline = shot.pixelColor(100, 50);
+    QVERIFY2(outline.red() > outline.green() + 40, qPrintable(outline.name()));
+
+    CroppableThumbnail failed(m_dir.filePath(QStringLiteral("missing.png")));
+    failed.resize(200, 50);
+    QImage grey(failed.size(), QImage::Format_RGB32);
+    failed.render(&grey, QPoint(), QRegion(), QWidget::DrawWindowBackground);
+    QCOMPARE(grey.pixelColor(2, 2), QColor(50, 50, 50));
+}
+
+void TestCroppableThumbnail::deleteButton()
+{
+    const auto c = card({1000, 500}, {220, 110}, {512, 512});
+    QCOMPARE(c->delete_button->geometry(), QRect(195, 3, 22, 22));
+    QCOMPARE(c->delete_button->text(), QStringLiteral("X"));
+    QCOMPARE(c->delete_button->toolTip(), QStringLiteral("删除这张图片"));
+    QSignalSpy spy(c.get(), &CroppableThumbnail::delete_requested);
+    QTest::mouseClick(c->delete_button, Qt::LeftButton);
+    QCOMPARE(spy.count(), 1);
+    QCOMPARE(spy.at(0).at(0).toString(), c->image_path);
+}
+
+void TestCroppableThumbnail::failedCard()
+{
+    kit::PopupRecorder popups;
+    const QString path = m_dir.filePath(QStringLiteral("sub/missing.png"));
+    CroppableThumbnail c(path);
+    QCOMPARE(popups.infoBars.size(), 1);
+    const kit::PopupRecorder::InfoBarShown bar = popups.infoBars.at(0);
+    QCOMPARE(bar.kind, kit::InfoBarIcon::ERROR);
+    QCOMPARE(bar.title, QStringLiteral("加载失败"));
+    QCOMPARE(bar.content, QStringLiteral("图片加载失败: missing.png"));
+    QCOMPARE(bar.duration, 4000);
+    QCOMPARE(bar.parent.data(), &c);
+
+    QVERIFY(c.original_img.isNull());
+    QVERIFY(c.pixmap.isNull());
+    QCOMPARE(c.heightForWidth(300), 50);
+    QCOMPARE(c.sizeHint(), QSize(200, 50));
+    c.set_target_output_size(512, 512);
+    QCOMPARE(c.target_output_size, QSize());
+    QCOMPARE(c.get_crop_parameters_for_save(), QRect());
+    QSignalSpy spy(&c, &CroppableThumbnail::delete_requested);
+    c.show();
+    c.resize(200, 50);
+    QTest::mouseClick(c.delete_button, Qt::LeftButton);
+    QCOMPARE(spy.count(), 1);
+
+    // Content that is no picture fails the same way.
+    writePicture(m_dir, QStringLiteral("real.png"), {4, 4});
+    QFile garbage(m_dir.filePath(QStringLiteral("garbage.png")));
+    QVERIFY(garbage.open(QIODevice::WriteOnly));
+    garbage.write("not a picture");
+    garbage.close();
+    CroppableThumbnail broken(garbage.fileName());
+    QCOMPARE(popups.infoBars.size(), 2);
+    QCOMPARE(popups.infoBars.at(1).content, QStringLiteral("图片加载失败: garbage.png"));
+}
+
+void TestCroppableThumbnail::pixmapSharesThePicture()
+{
+    // One full-resolution buffer serves the picture and the pixmap.
+    CroppableThumbnail c(writePicture(m_dir, QStringLiteral("big.png"), {3000, 2000}));
+    QCOMPARE(c.original_img.size(), QSize(3000, 2000));
+    QCOMPARE(c.original_img.format(), QImage::Format_RGB32);
+    QCOMPARE(c.original_format, QStringLiteral("PNG"));
+    QCOMPARE(c.pixmap.toImage().constBits(), c.original_img.constBits());
+}
+
+QTEST_MAIN(TestCroppableThumbnail)
+#include "test_croppable_thumbnail.moc"
