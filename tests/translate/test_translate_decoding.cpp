@@ -312,8 +312,10 @@ void TestTranslateDecoding::kernelsAgree()
         for (bool quantized : {false, true}) {
             std::vector<float> a(size_t(m) * n), b(size_t(m) * n);
             if (quantized) {
-                kernels::scalarTable().gemmInt8(x.data(), m, k, q.data(), scale.data(), bias.data(), a.data(), n, 0, n);
-                fast->gemmInt8(x.data(), m, k, q.data(), scale.data(), bias.data(), b.data(), n, 0, n);
+                const auto panels = kernels::toPanels(q.data(), n, k);
+                const auto *w = reinterpret_cast<const int8_t *>(panels.data());
+                kernels::scalarTable().gemmInt8(x.data(), m, k, w, scale.data(), bias.data(), a.data(), n, 0, n);
+                fast->gemmInt8(x.data(), m, k, w, scale.data(), bias.data(), b.data(), n, 0, n);
             } else {
                 kernels::scalarTable().gemmF32(x.data(), m, k, w.data(), bias.data(), a.data(), n, 0, n);
                 fast->gemmF32(x.data(), m, k, w.data(), nullptr, b.data(), n, 0, n);

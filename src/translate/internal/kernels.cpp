@@ -14,12 +14,12 @@ void gemmInt8Scalar(const float *x, int m, int k, const int8_t *w, const float *
                     float *y, int n, int n0, int n1)
 {
     for (int j = n0; j < n1; ++j) {
-        const int8_t *row = w + int64_t(j) * k;
+        const int8_t *row = w + panelIndex(j, 0, k);
         for (int i = 0; i < m; ++i) {
             const float *xi = x + int64_t(i) * k;
             float acc = 0.f;
             for (int t = 0; t < k; ++t)
-                acc += float(row[t]) * xi[t];
+                acc += float(row[int64_t(t) * kPanelRows]) * xi[t];
             y[int64_t(i) * n + j] = acc * rowScale[j] + (bias ? bias[j] : 0.f);
         }
     }
@@ -53,6 +53,16 @@ float expSumScalar(const float *x, int n, float shift)
 }
 
 } // namespace
+
+std::vector<char> toPanels(const int8_t *rowMajor, int n, int k)
+{
+    const int panels = (n + kPanelRows - 1) / kPanelRows;
+    std::vector<char> out(size_t(panels) * kPanelRows * size_t(k), 0);
+    for (int r = 0; r < n; ++r)
+        for (int c = 0; c < k; ++c)
+            out[size_t(panelIndex(r, c, k))] = char(rowMajor[int64_t(r) * k + c]);
+    return out;
+}
 
 const Table &scalarTable()
 {

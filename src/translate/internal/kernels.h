@@ -1,11 +1,24 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 namespace translate::kernels {
 
-// Rows [n0, n1) of y = x W^T (+ bias): x is [m, k] row-major, W is [n, k], y is [m, n].
-// The int8 form multiplies row n of the integer product by rowScale[n] (the inverse of the stored scale).
+// int8 weights [n, k] are kept in panels of kPanelRows rows: panel p holds, column after column, the
+// values of rows kPanelRows * p to kPanelRows * p + kPanelRows - 1 (zero past the last row), so that the
+// kernels read one column of a panel as one vector.
+inline constexpr int kPanelRows = 16;
+inline int64_t panelIndex(int row, int col, int k)
+{
+    return (int64_t(row / kPanelRows) * k + col) * kPanelRows + row % kPanelRows;
+}
+std::vector<char> toPanels(const int8_t *rowMajor, int n, int k);
+
+// Rows [n0, n1) of y = x W^T (+ bias): x is [m, k] row-major, W is [n, k], y is [m, n]. Each output is
+// summed in the order of k, whatever m is, so that a row's result does not depend on its batch.
+// The int8 form takes W in panels and multiplies row n of the integer product by rowScale[n] (the
+// inverse of the stored scale).
 using GemmInt8 = void (*)(const float *x, int m, int k, const int8_t *w, const float *rowScale,
                           const float *bias, float *y, int n, int n0, int n1);
 using GemmF32 = void (*)(const float *x, int m, int k, const float *w, const float *bias, float *y, int n,

@@ -3,6 +3,8 @@
 
 #include <immintrin.h>
 
+#include <algorithm>
+
 namespace translate::kernels {
 
 namespace {
@@ -144,10 +146,158 @@ float expSumAvx2(const float *x, int n, float shift)
     return sum;
 }
 
+// One column of a panel, 16 output rows, as two float vectors: widened from int8 or read from the
+// panel already widened.
+inline void column(const int8_t *q, __m256 &lo, __m256 &hi)
+{
+    lo = load8(q);
+    hi = load8(q + 8);
+}
+
+inline void column(const float *p, __m256 &lo, __m256 &hi)
+{
+    lo = _mm256_load_ps(p);
+    hi = _mm256_load_ps(p + 8);
+}
+
+// The sums of NP panels (16 rows each, `stride` values apart) for R rows of x over `len` columns, each
+// a chain of FMAs in column order that starts from and returns to out (the sums of earlier columns).
+// Rows of x are broadcast one value at a time: 2 * NP * R sums stay in registers.
+template<typename P, int R, int NP>
+inline void panelSums(const P *panel, int64_t stride, const float *x, int k, int len, float out[R][NP * 16])
+{
+    __m256 acc[R][2 * NP];
+    for (int r = 0; r < R; ++r)
+        for (int v = 0; v < 2 * NP; ++v)
+            acc[r][v] = _mm256_loadu_ps(out[r] + 8 * v);
+    for (int t = 0; t < len; ++t) {
+        __m256 wv[2 * NP];
+        for (int p = 0; p < NP; ++p) {
+            const P *col = panel + p * stride + int64_t(t) * kPanelRows;
+            // int8 weights are streamed from memory: the hardware prefetcher alone leaves them waiting.
+            if constexpr (sizeof(P) == 1)
+                if ((t & 3) == 0)
+                    _mm_prefetch(reinterpret_cast<const char *>(col) + kPrefetchBytes, _MM_HINT_NTA);
+            column(col, wv[2 * p], wv[2 * p + 1]);
+        }
+        for (int r = 0; r < R; ++r) {
+            const __m256 xv = _mm256_broadcast_ss(x + int64_t(r) * k + t);
+            for (int v = 0; v < 2 * NP; ++v)
+                acc[r][v] = _mm256_fmadd_ps(xv, wv[v], acc[r][v]);
+        }
+    }
+    for (int r = 0; r < R; ++r)
+        for (int v = 0; v < 2 * NP; ++v)
+            _mm256_storeu_ps(out[r] + 8 * v, acc[r][v]);
+}
+
+constexpr int kSharedRows = 6;  // x rows per pass over a widened panel: 12 sums, 2 weight vectors, 1 x
+constexpr int kDirectRows = 4;  // up to this many x rows, weights are widened as they are used
+constexpr int kPanelColumns = 512; // columns of a widened panel: 32 KB, kept in L1 while all rows pass
+
+// Output rows [j0, j1) of panels starting at panel p (NP of them) for x rows [i, i + R): out holds
+// their sums so far; y receives either the sums (more columns to come) or the finished outputs.
+template<int R, int NP>
+inline void fromOut(const float out[R][NP * 16], int p, int j0, int j1, bool last, const float *rowScale,
+                    const float *bias, float *y, int n, int i)
+{
+    for (int r = 0; r < R; ++r) {
+        float *yr = y + int64_t(i + r) * n;
+        for (int j = j0; j < j1; ++j) {
+            const float s = out[r][j - p * kPanelRows];
+            yr[j] = last ? s * rowScale[j] + (bias ? bias[j] : 0.f) : s;
+        }
+    }
+}
+
+template<int R, int NP>
+inline void toOut(float out[R][NP * 16], int p, int j0, int j1, bool first, const float *y, int n, int i)
+{
+    for (int r = 0; r < R; ++r) {
+        std::fill_n(out[r], NP * 16, 0.f);
+        if (!first)
+            for (int j = j0; j < j1; ++j)
+                out[r][j - p * kPanelRows] = y[int64_t(i + r) * n + j];
+    }
+}
+
+template<typename P, int R, int NP>
+inline void panelRows(const P *panel, int64_t stride, const float *x, int k, int t0, int len, const float *rowScale,
+                      const float *bias, float *y, int n, int i, int p, int j0, int j1)
+{
+    float out[R][NP * 16];
+    toOut<R, NP>(out, p, j0, j1, t0 == 0, y, n, i);
+    panelSums<P, R, NP>(panel, stride, x + int64_t(i) * k + t0, k, len, out);
+    fromOut<R, NP>(out, p, j0, j1, t0 + len == k, rowScale, bias, y, n, i);
+}
+
+// R rows chosen at run time (the last rows of x).
+template<typename P, int NP>
+void panelRowsAny(int rows, const P *panel, int64_t stride, const float *x, int k, int t0, int len,
+                  const float *rowScale, const float *bias, float *y, int n, int i, int p, int j0, int j1)
+{
+    switch (rows) {
+    case 1: panelRows<P, 1, NP>(panel, stride, x, k, t0, len, rowScale, bias, y, n, i, p, j0, j1); break;
+    case 2: panelRows<P, 2, NP>(panel, stride, x, k, t0, len, rowScale, bias, y, n, i, p, j0, j1); break;
+    case 3: panelRows<P, 3, NP>(panel, stride, x, k, t0, len, rowScale, bias, y, n, i, p, j0, j1); break;
+    case 4: panelRows<P, 4, NP>(panel, stride, x, k, t0, len, rowScale, bias, y, n, i, p, j0, j1); break;
+    case 5: panelRows<P, 5, 1>(panel, stride, x, k, t0, len, rowScale, bias, y, n, i, p, j0, j1); break;
+    default: panelRows<P, kSharedRows, 1>(panel, stride, x, k, t0, len, rowScale, bias, y, n, i, p, j0, j1); break;
+    }
+}
+
+// Few rows of x (a decoder step of one sentence): the int8 weights are widened where they are used,
+// two panels at a time for one or two rows so that enough sums are in flight.
+void gemmInt8Direct(const float *x, int m, int k, const int8_t *w, const float *rowScale, const float *bias,
+                    float *y, int n, int n0, int n1)
+{
+    const int64_t stride = int64_t(k) * kPanelRows;
+    const int pEnd = (n1 + kPanelRows - 1) / kPanelRows;
+    int p = n0 / kPanelRows;
+    if (m <= 2)
+        for (; p + 2 <= pEnd; p += 2)
+            panelRowsAny<int8_t, 2>(m, w + p * stride, stride, x, k, 0, k, rowScale, bias, y, n, 0, p,
+                                    std::max(n0, p * kPanelRows), std::min(n1, (p + 2) * kPanelRows));
+    for (; p < pEnd; ++p)
+        panelRowsAny<int8_t, 1>(m, w + p * stride, stride, x, k, 0, k, rowScale, bias, y, n, 0, p,
+                                std::max(n0, p * kPanelRows), std::min(n1, (p + 1) * kPanelRows));
+}
+
+// Many rows of x (a batch): each panel is widened to float once, a block of columns at a time, and all
+// rows of x pass over it, instead of widening the weights again for every few rows.
+void gemmInt8Shared(const float *x, int m, int k, const int8_t *w, const float *rowScale, const float *bias,
+                    float *y, int n, int n0, int n1)
+{
+    alignas(32) float widened[kPanelColumns * kPanelRows];
+    const int64_t stride = int64_t(k) * kPanelRows;
+    for (int p = n0 / kPanelRows; p * kPanelRows < n1; ++p) {
+        const int j0 = std::max(n0, p * kPanelRows), j1 = std::min(n1, (p + 1) * kPanelRows);
+        for (int t0 = 0; t0 < k; t0 += kPanelColumns) {
+            const int len = std::min(kPanelColumns, k - t0);
+            const int8_t *q = w + p * stride + int64_t(t0) * kPanelRows;
+            for (int v = 0; v < len * kPanelRows; v += 8) {
+                if ((v & 63) == 0)
+                    _mm_prefetch(reinterpret_cast<const char *>(q + v) + kPrefetchBytes, _MM_HINT_NTA);
+                _mm256_store_ps(widened + v, load8(q + v));
+            }
+            // Groups of nearly equal size: 8 rows as 4 + 4, not 6 + 2.
+            const int groups = (m + kSharedRows - 1) / kSharedRows;
+            for (int g = 0, i = 0; g < groups; ++g) {
+                const int rows = (m - i) / (groups - g);
+                panelRowsAny<float, 1>(rows, widened, 0, x, k, t0, len, rowScale, bias, y, n, i, p, j0, j1);
+                i += rows;
+            }
+        }
+    }
+}
+
 void gemmInt8Avx2(const float *x, int m, int k, const int8_t *w, const float *rowScale, const float *bias,
                   float *y, int n, int n0, int n1)
 {
-    gemm(x, m, k, w, rowScale, bias, y, n, n0, n1);
+    if (m <= kDirectRows)
+        gemmInt8Direct(x, m, k, w, rowScale, bias, y, n, n0, n1);
+    else
+        gemmInt8Shared(x, m, k, w, rowScale, bias, y, n, n0, n1);
 }
 
 void gemmF32Avx2(const float *x, int m, int k, const float *w, const float *bias, float *y, int n, int n0,

@@ -41,17 +41,26 @@ template<typename F> float partialSums(const float *a, int n, F f)
     return s;
 }
 
+// Output rows in chunks of whole weight panels, each computed by one thread.
+template<typename F> void panelChunks(const Linear &l, int m, ThreadPool &pool, F f)
+{
+    constexpr int p = kernels::kPanelRows;
+    const int n = l.weight->rows;
+    const int grain = (linearGrain(l, m) + p - 1) / p;
+    pool.parallelFor((n + p - 1) / p, grain, [&](int b0, int b1) { f(b0 * p, std::min(n, b1 * p)); });
+}
+
 } // namespace
 
 void linear(const Linear &l, const float *x, int m, float *y, ThreadPool &pool)
 {
-    pool.parallelFor(l.weight->rows, linearGrain(l, m), [&](int n0, int n1) { linearRows(l, x, m, y, n0, n1); });
+    panelChunks(l, m, pool, [&](int n0, int n1) { linearRows(l, x, m, y, n0, n1); });
 }
 
 void linearActivate(const Linear &l, Activation a, const float *x, int m, float *y, ThreadPool &pool)
 {
     const int n = l.weight->rows;
-    pool.parallelFor(n, linearGrain(l, m), [&](int n0, int n1) {
+    panelChunks(l, m, pool, [&](int n0, int n1) {
         linearRows(l, x, m, y, n0, n1);
         for (int i = 0; i < m; ++i)
             activate(a, y + size_t(i) * n + n0, size_t(n1 - n0));
@@ -137,7 +146,9 @@ void linearLogSoftmax(const Linear &l, const float *x, int m, const int *disable
     const int n = w.rows;
     // Blocks of about 256 KB of weights; a few per thread, so that late threads take fewer.
     const int blocks = std::clamp(int((int64_t(n) * w.cols) >> 18), 1, n);
-    const int rowsPerBlock = (n + blocks - 1) / blocks;
+    // Whole weight panels per block.
+    constexpr int p = kernels::kPanelRows;
+    const int rowsPerBlock = ((n + blocks - 1) / blocks + p - 1) / p * p;
     std::vector<float> partMax(size_t(m) * blocks), partSum(size_t(m) * blocks);
     auto blockRows = [&](int b) { return std::pair{b * rowsPerBlock, std::min(n, (b + 1) * rowsPerBlock)}; };
     pool.parallelFor(blocks, 1, [&](int b0, int b1) {

@@ -1,5 +1,6 @@
 #include "transformer_model.h"
 
+#include "kernels.h"
 #include "model_file.h"
 #include "../translate_error.h"
 
@@ -17,10 +18,10 @@ namespace translate {
 void Matrix::row(int r, float *out) const
 {
     if (quantized()) {
-        const int8_t *src = quantizedData() + int64_t(r) * cols;
+        const int8_t *src = quantizedData() + kernels::panelIndex(r, 0, cols);
         const float s = rowScale[size_t(r)];
         for (int c = 0; c < cols; ++c)
-            out[c] = float(src[c]) * s;
+            out[c] = float(src[int64_t(c) * kernels::kPanelRows]) * s;
     } else {
         std::copy_n(f.data() + int64_t(r) * cols, cols, out);
     }
@@ -61,7 +62,8 @@ public:
             const auto scale = required(name + "_scale")->toFloat();
             if (scale.size() != size_t(m->rows) && scale.size() != 1)
                 unsupported(QStringLiteral("shape of %1_scale").arg(qs(name)));
-            m->q = m_file.takeData(name);
+            const std::vector<char> rowMajor = m_file.takeData(name);
+            m->q = kernels::toPanels(reinterpret_cast<const int8_t *>(rowMajor.data()), m->rows, m->cols);
             m->rowScale.resize(size_t(m->rows));
             for (int r = 0; r < m->rows; ++r)
                 m->rowScale[size_t(r)] = 1.f / scale[scale.size() == 1 ? 0 : size_t(r)];

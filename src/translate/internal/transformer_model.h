@@ -16,7 +16,7 @@ struct Matrix
 {
     int rows = 0;
     int cols = 0;
-    std::vector<char> q; // int8 values, taken over from the file without a copy
+    std::vector<char> q; // int8 values in the kernels' panels
     std::vector<float> rowScale; // multiplies the integer row to give the float row
     std::vector<float> f;
 
