@@ -103,6 +103,7 @@ private slots:
     void searchRules();
     void batchAndPrefixMatchReference();
     void kernelsAgree();
+    void rowsIndependentOfBatch();
 };
 
 void TestTranslateDecoding::matchesReference_data()
@@ -339,6 +340,37 @@ void TestTranslateDecoding::kernelsAgree()
         for (const auto *table : {&kernels::scalarTable(), fast})
             QVERIFY2(std::fabs(table->expSum(x.data(), n, mx) - expected) < 1e-6 * expected,
                      qPrintable(QStringLiteral("%1 n=%2").arg(QLatin1String(table->name)).arg(n)));
+    }
+}
+
+// A sentence must translate the same alone and in a batch: each output row of the int8 product is the
+// same, bit for bit, whether it is computed with 1, 3, 5 or 40 other rows, in any split of the outputs.
+void TestTranslateDecoding::rowsIndependentOfBatch()
+{
+    std::mt19937 rng(8);
+    std::uniform_real_distribution<float> dist(-1.f, 1.f);
+    std::uniform_int_distribution<int> weight(-127, 127);
+    for (const auto *table : {&kernels::scalarTable(), kernels::avx2Table()}) {
+        if (!table)
+            continue;
+        for (const auto &[m, k, n] : {std::tuple{41, 1100, 37}, std::tuple{6, 64, 50}, std::tuple{3, 24, 19}}) {
+            std::vector<float> x(size_t(m) * k), bias(static_cast<size_t>(n)), scale(static_cast<size_t>(n));
+            std::vector<int8_t> q(size_t(n) * k);
+            for (auto &v : x) v = dist(rng);
+            for (auto &v : bias) v = dist(rng);
+            for (auto &v : scale) v = 0.01f + std::fabs(dist(rng)) / 100;
+            for (auto &v : q) v = int8_t(weight(rng));
+            const auto panels = kernels::toPanels(q.data(), n, k);
+            const auto *w = reinterpret_cast<const int8_t *>(panels.data());
+            std::vector<float> all(size_t(m) * n), alone(size_t(m) * n);
+            // All rows at once, the outputs in two uneven parts.
+            table->gemmInt8(x.data(), m, k, w, scale.data(), bias.data(), all.data(), n, 0, 21 % n);
+            table->gemmInt8(x.data(), m, k, w, scale.data(), bias.data(), all.data(), n, 21 % n, n);
+            for (int i = 0; i < m; ++i)
+                table->gemmInt8(x.data() + size_t(i) * k, 1, k, w, scale.data(), bias.data(), alone.data() + size_t(i) * n,
+                                n, 0, n);
+            QVERIFY2(all == alone, qPrintable(QStringLiteral("%1 m=%2 k=%3").arg(QLatin1String(table->name)).arg(m).arg(k)));
+        }
     }
 }
 
