@@ -328,6 +328,20 @@ void TestTranslateDecoding::kernelsAgree()
                 QVERIFY2(std::fabs(a[i] - b[i]) < 1e-4f * (1 + std::fabs(a[i])), qPrintable(QString::number(i)));
         }
     }
+    // Attention over lengths and head widths around the vector width, keys and values interleaved.
+    for (const auto &[len, dh] : {std::pair{1, 8}, std::pair{13, 64}, std::pair{9, 12}}) {
+        const int stride = 3 * dh;
+        std::vector<float> q(static_cast<size_t>(dh)), kv(size_t(len) * stride);
+        for (auto &v : q) v = 3 * dist(rng);
+        for (auto &v : kv) v = 3 * dist(rng);
+        std::vector<float> probsA(static_cast<size_t>(len)), probsB(probsA), outA(static_cast<size_t>(dh)), outB(outA);
+        kernels::scalarTable().attend(q.data(), kv.data(), kv.data() + dh, len, stride, dh, probsA.data(), outA.data());
+        fast->attend(q.data(), kv.data(), kv.data() + dh, len, stride, dh, probsB.data(), outB.data());
+        for (int j = 0; j < len; ++j)
+            QVERIFY(std::fabs(probsA[size_t(j)] - probsB[size_t(j)]) < 1e-5f);
+        for (int t = 0; t < dh; ++t)
+            QVERIFY(std::fabs(outA[size_t(t)] - outB[size_t(t)]) < 1e-4f * (1 + std::fabs(outA[size_t(t)])));
+    }
     // Lengths around the vector widths; logits far below the largest (a banned token) underflow to zero.
     std::uniform_real_distribution<float> logit(-120.f, 5.f);
     for (int n : {1, 7, 8, 23, 100}) {

@@ -1,5 +1,6 @@
 #include "kernels.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -52,6 +53,43 @@ float expSumScalar(const float *x, int n, float shift)
     return sum;
 }
 
+// Eight partial sums: the compiler may not reorder a float sum, but it vectorises these.
+float dot(const float *a, const float *b, int n)
+{
+    float part[8] = {};
+    int t = 0;
+    for (; t + 8 <= n; t += 8)
+        for (int l = 0; l < 8; ++l)
+            part[l] += a[t + l] * b[t + l];
+    float s = ((part[0] + part[1]) + (part[2] + part[3])) + ((part[4] + part[5]) + (part[6] + part[7]));
+    for (; t < n; ++t)
+        s += a[t] * b[t];
+    return s;
+}
+
+void attendScalar(const float *q, const float *k, const float *v, int len, int stride, int dh, float *probs, float *out)
+{
+    const float scale = 1.f / std::sqrt(float(dh));
+    for (int j = 0; j < len; ++j)
+        probs[j] = dot(q, k + int64_t(j) * stride, dh) * scale;
+    const float mx = *std::max_element(probs, probs + len);
+    float sum = 0.f;
+    for (int j = 0; j < len; ++j) {
+        probs[j] = std::exp(probs[j] - mx);
+        sum += probs[j];
+    }
+    const float inv = 1.f / sum;
+    for (int j = 0; j < len; ++j)
+        probs[j] *= inv;
+    std::fill_n(out, dh, 0.f);
+    for (int j = 0; j < len; ++j) {
+        const float *vj = v + int64_t(j) * stride;
+        const float p = probs[j];
+        for (int t = 0; t < dh; ++t)
+            out[t] += p * vj[t];
+    }
+}
+
 } // namespace
 
 std::vector<char> toPanels(const int8_t *rowMajor, int n, int k)
@@ -66,7 +104,7 @@ std::vector<char> toPanels(const int8_t *rowMajor, int n, int k)
 
 const Table &scalarTable()
 {
-    static const Table table{"scalar", gemmInt8Scalar, gemmF32Scalar, expSumScalar};
+    static const Table table{"scalar", gemmInt8Scalar, gemmF32Scalar, expSumScalar, attendScalar};
     return table;
 }
 

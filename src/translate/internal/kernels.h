@@ -26,6 +26,10 @@ using GemmF32 = void (*)(const float *x, int m, int k, const float *w, const flo
 // Sum of exp(x[i] - shift) over n values; terms below float's normal range count as zero.
 inline constexpr float kExpSumFloor = -87.f;
 using ExpSum = float (*)(const float *x, int n, float shift);
+// One head of attention for one query: out[dh] = softmax(q . K^T / sqrt(dh)) V over `len` keys, each
+// key/value row `stride` floats apart. The weights are left in probs[len].
+using Attend = void (*)(const float *q, const float *k, const float *v, int len, int stride, int dh, float *probs,
+                        float *out);
 
 struct Table
 {
@@ -33,6 +37,7 @@ struct Table
     GemmInt8 gemmInt8;
     GemmF32 gemmF32;
     ExpSum expSum;
+    Attend attend;
 };
 
 const Table &scalarTable();

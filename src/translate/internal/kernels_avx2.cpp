@@ -4,6 +4,7 @@
 #include <immintrin.h>
 
 #include <algorithm>
+#include <cmath>
 
 namespace translate::kernels {
 
@@ -275,11 +276,12 @@ void gemmInt8Shared(const float *x, int m, int k, const int8_t *w, const float *
         for (int t0 = 0; t0 < k; t0 += kPanelColumns) {
             const int len = std::min(kPanelColumns, k - t0);
             const int8_t *q = w + p * stride + int64_t(t0) * kPanelRows;
-            for (int v = 0; v < len * kPanelRows; v += 8) {
-                if ((v & 63) == 0)
-                    _mm_prefetch(reinterpret_cast<const char *>(q + v) + kPrefetchBytes, _MM_HINT_NTA);
+            const int count = len * kPanelRows;
+            for (int v = 0; v < count; v += 8)
                 _mm256_store_ps(widened + v, load8(q + v));
-            }
+            // The next block of weights follows in memory: fetched into L2 while all rows pass over this one.
+            for (int v = 0; v < count; v += 64)
+                _mm_prefetch(reinterpret_cast<const char *>(q + count + v), _MM_HINT_T1);
             // Groups of nearly equal size: 8 rows as 4 + 4, not 6 + 2.
             const int groups = (m + kSharedRows - 1) / kSharedRows;
             for (int g = 0, i = 0; g < groups; ++g) {
@@ -306,11 +308,56 @@ void gemmF32Avx2(const float *x, int m, int k, const float *w, const float *bias
     gemm<float>(x, m, k, w, nullptr, bias, y, n, n0, n1);
 }
 
+void attendAvx2(const float *q, const float *k, const float *v, int len, int stride, int dh, float *probs, float *out)
+{
+    const float scale = 1.f / std::sqrt(float(dh));
+    const int d8 = dh & ~7;
+    for (int j = 0; j < len; ++j) {
+        const float *kj = k + int64_t(j) * stride;
+        __m256 acc = _mm256_setzero_ps();
+        for (int t = 0; t < d8; t += 8)
+            acc = _mm256_fmadd_ps(_mm256_loadu_ps(q + t), _mm256_loadu_ps(kj + t), acc);
+        float s = hsum(acc);
+        for (int t = d8; t < dh; ++t)
+            s += q[t] * kj[t];
+        probs[j] = s * scale;
+    }
+    const float mx = *std::max_element(probs, probs + len);
+    const __m256 shift = _mm256_set1_ps(mx);
+    __m256 sums = _mm256_setzero_ps();
+    int j = 0;
+    for (; j + 8 <= len; j += 8) {
+        const __m256 e = exp8(_mm256_sub_ps(_mm256_loadu_ps(probs + j), shift));
+        _mm256_storeu_ps(probs + j, e);
+        sums = _mm256_add_ps(sums, e);
+    }
+    float sum = hsum(sums);
+    for (; j < len; ++j) {
+        probs[j] = std::exp(probs[j] - mx);
+        sum += probs[j];
+    }
+    const float inv = 1.f / sum;
+    for (j = 0; j < len; ++j)
+        probs[j] *= inv;
+    for (int t = 0; t < d8; t += 8) {
+        __m256 acc = _mm256_setzero_ps();
+        for (j = 0; j < len; ++j)
+            acc = _mm256_fmadd_ps(_mm256_set1_ps(probs[j]), _mm256_loadu_ps(v + int64_t(j) * stride + t), acc);
+        _mm256_storeu_ps(out + t, acc);
+    }
+    for (int t = d8; t < dh; ++t) {
+        float acc = 0.f;
+        for (j = 0; j < len; ++j)
+            acc += probs[j] * v[int64_t(j) * stride + t];
+        out[t] = acc;
+    }
+}
+
 } // namespace
 
 const Table &avx2TableUnchecked()
 {
-    static const Table table{"avx2", gemmInt8Avx2, gemmF32Avx2, expSumAvx2};
+    static const Table table{"avx2", gemmInt8Avx2, gemmF32Avx2, expSumAvx2, attendAvx2};
     return table;
 }
 

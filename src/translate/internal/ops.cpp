@@ -88,20 +88,6 @@ template<typename F> void apply(float *x, size_t n, F f)
         x[i] = f(x[i]);
 }
 
-// Eight partial sums: the compiler may not reorder a float sum, but it vectorises these.
-float dot(const float *a, const float *b, int n)
-{
-    float part[8] = {};
-    int t = 0;
-    for (; t + 8 <= n; t += 8)
-        for (int l = 0; l < 8; ++l)
-            part[l] += a[t + l] * b[t + l];
-    float s = ((part[0] + part[1]) + (part[2] + part[3])) + ((part[4] + part[5]) + (part[6] + part[7]));
-    for (; t < n; ++t)
-        s += a[t] * b[t];
-    return s;
-}
-
 } // namespace
 
 void activate(Activation a, float *x, size_t n)
@@ -124,19 +110,6 @@ void add(float *x, const float *y, size_t n)
 {
     for (size_t i = 0; i < n; ++i)
         x[i] += y[i];
-}
-
-void softmax(float *x, int n)
-{
-    const float mx = *std::max_element(x, x + n);
-    float sum = 0.f;
-    for (int i = 0; i < n; ++i) {
-        x[i] = std::exp(x[i] - mx);
-        sum += x[i];
-    }
-    const float inv = 1.f / sum;
-    for (int i = 0; i < n; ++i)
-        x[i] *= inv;
 }
 
 void linearLogSoftmax(const Linear &l, const float *x, int m, const int *disabled, float *y, ThreadPool &pool)
@@ -194,17 +167,7 @@ void linearLogSoftmax(const Linear &l, const float *x, int m, const int *disable
 
 void attendOne(const float *q, const float *k, const float *v, int len, int stride, int dh, float *probs, float *out)
 {
-    const float scale = 1.f / std::sqrt(float(dh));
-    for (int j = 0; j < len; ++j)
-        probs[j] = dot(q, k + size_t(j) * stride, dh) * scale;
-    softmax(probs, len);
-    std::fill_n(out, dh, 0.f);
-    for (int j = 0; j < len; ++j) {
-        const float *vj = v + size_t(j) * stride;
-        const float p = probs[j];
-        for (int t = 0; t < dh; ++t)
-            out[t] += p * vj[t];
-    }
+    kernels::active().attend(q, k, v, len, stride, dh, probs, out);
 }
 
 } // namespace translate::ops

@@ -19,7 +19,6 @@ void linearActivate(const Linear &l, Activation a, const float *x, int m, float 
 void layerNorm(const LayerNorm &n, const float *x, int m, int d, float eps, float *y);
 void activate(Activation a, float *x, size_t n);
 void add(float *x, const float *y, size_t n);
-void softmax(float *x, int n);
 // y [m, out] = log_softmax(x W^T + b) per row, the logit of token disabled[i] of row i (unless -1) taken
 // as minus infinity: each block of output rows also sums its exponentials while its logits are in cache.
 void linearLogSoftmax(const Linear &l, const float *x, int m, const int *disabled, float *y, ThreadPool &pool);
