@@ -115,8 +115,17 @@ std::vector<std::vector<Hypothesis>> beamSearch(StepModel &model, const std::vec
                     offer(base + lp[token], r * vocab + token);
                     continue;
                 }
-                for (int v = 0; v < vocab; ++v)
-                    offer(base + lp[v], r * vocab + v);
+                // Eight tokens at a time are passed over when the best of them would not enter the heap.
+                for (int v0 = 0; v0 < vocab; v0 += 8) {
+                    const int v1 = std::min(vocab, v0 + 8);
+                    float top = lp[v0];
+                    for (int v = v0 + 1; v < v1; ++v)
+                        top = std::max(top, lp[v]);
+                    if (int(best.size()) == want && !(base + top > best.front().first))
+                        continue;
+                    for (int v = v0; v < v1; ++v)
+                        offer(base + lp[v], r * vocab + v);
+                }
             }
             std::sort(best.begin(), best.end(), worse);
             const int found = int(best.size());
