@@ -232,18 +232,19 @@ inline void panelRows(const P *panel, int64_t stride, const float *x, int k, int
     fromOut<R, NP>(out, p, j0, j1, t0 + len == k, rowScale, bias, y, n, i);
 }
 
-// R rows chosen at run time (the last rows of x).
-template<typename P, int NP>
-void panelRowsAny(int rows, const P *panel, int64_t stride, const float *x, int k, int t0, int len,
-                  const float *rowScale, const float *bias, float *y, int n, int i, int p, int j0, int j1)
+// One panel for 1 to kSharedRows rows of x, the count chosen at run time. A switch, so that each case
+// is inlined with its constants: through a table of function pointers the kernel runs at half speed.
+template<typename P>
+void panelRowsAny(int rows, const P *panel, const float *x, int k, int t0, int len, const float *rowScale,
+                  const float *bias, float *y, int n, int i, int p, int j0, int j1)
 {
     switch (rows) {
-    case 1: panelRows<P, 1, NP>(panel, stride, x, k, t0, len, rowScale, bias, y, n, i, p, j0, j1); break;
-    case 2: panelRows<P, 2, NP>(panel, stride, x, k, t0, len, rowScale, bias, y, n, i, p, j0, j1); break;
-    case 3: panelRows<P, 3, NP>(panel, stride, x, k, t0, len, rowScale, bias, y, n, i, p, j0, j1); break;
-    case 4: panelRows<P, 4, NP>(panel, stride, x, k, t0, len, rowScale, bias, y, n, i, p, j0, j1); break;
-    case 5: panelRows<P, 5, 1>(panel, stride, x, k, t0, len, rowScale, bias, y, n, i, p, j0, j1); break;
-    default: panelRows<P, kSharedRows, 1>(panel, stride, x, k, t0, len, rowScale, bias, y, n, i, p, j0, j1); break;
+    case 1: panelRows<P, 1, 1>(panel, 0, x, k, t0, len, rowScale, bias, y, n, i, p, j0, j1); break;
+    case 2: panelRows<P, 2, 1>(panel, 0, x, k, t0, len, rowScale, bias, y, n, i, p, j0, j1); break;
+    case 3: panelRows<P, 3, 1>(panel, 0, x, k, t0, len, rowScale, bias, y, n, i, p, j0, j1); break;
+    case 4: panelRows<P, 4, 1>(panel, 0, x, k, t0, len, rowScale, bias, y, n, i, p, j0, j1); break;
+    case 5: panelRows<P, 5, 1>(panel, 0, x, k, t0, len, rowScale, bias, y, n, i, p, j0, j1); break;
+    default: panelRows<P, kSharedRows, 1>(panel, 0, x, k, t0, len, rowScale, bias, y, n, i, p, j0, j1); break;
     }
 }
 
@@ -255,13 +256,16 @@ void gemmInt8Direct(const float *x, int m, int k, const int8_t *w, const float *
     const int64_t stride = int64_t(k) * kPanelRows;
     const int pEnd = (n1 + kPanelRows - 1) / kPanelRows;
     int p = n0 / kPanelRows;
-    if (m <= 2)
-        for (; p + 2 <= pEnd; p += 2)
-            panelRowsAny<int8_t, 2>(m, w + p * stride, stride, x, k, 0, k, rowScale, bias, y, n, 0, p,
-                                    std::max(n0, p * kPanelRows), std::min(n1, (p + 2) * kPanelRows));
+    for (; m <= 2 && p + 2 <= pEnd; p += 2) {
+        const int j0 = std::max(n0, p * kPanelRows), j1 = std::min(n1, (p + 2) * kPanelRows);
+        if (m == 1)
+            panelRows<int8_t, 1, 2>(w + p * stride, stride, x, k, 0, k, rowScale, bias, y, n, 0, p, j0, j1);
+        else
+            panelRows<int8_t, 2, 2>(w + p * stride, stride, x, k, 0, k, rowScale, bias, y, n, 0, p, j0, j1);
+    }
     for (; p < pEnd; ++p)
-        panelRowsAny<int8_t, 1>(m, w + p * stride, stride, x, k, 0, k, rowScale, bias, y, n, 0, p,
-                                std::max(n0, p * kPanelRows), std::min(n1, (p + 1) * kPanelRows));
+        panelRowsAny<int8_t>(m, w + p * stride, x, k, 0, k, rowScale, bias, y, n, 0, p, std::max(n0, p * kPanelRows),
+                             std::min(n1, (p + 1) * kPanelRows));
 }
 
 // Many rows of x (a batch): each panel is widened to float once, a block of columns at a time, and all
@@ -286,7 +290,7 @@ void gemmInt8Shared(const float *x, int m, int k, const int8_t *w, const float *
             const int groups = (m + kSharedRows - 1) / kSharedRows;
             for (int g = 0, i = 0; g < groups; ++g) {
                 const int rows = (m - i) / (groups - g);
-                panelRowsAny<float, 1>(rows, widened, 0, x, k, t0, len, rowScale, bias, y, n, i, p, j0, j1);
+                panelRowsAny<float>(rows, widened, x, k, t0, len, rowScale, bias, y, n, i, p, j0, j1);
                 i += rows;
             }
         }
