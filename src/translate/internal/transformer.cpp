@@ -21,13 +21,17 @@ int attentionGrain(int keys, int headWidth)
 
 TransformerDecoding::StepCache &TransformerDecoding::StepCache::operator=(const StepCache &other)
 {
-    if (this != &other) {
-        m_data.reset(new float[other.m_capacity]);
-        std::copy_n(other.m_data.get(), other.m_size, m_data.get());
-        m_size = other.m_size;
-        m_capacity = other.m_capacity;
-    }
+    if (this != &other)
+        std::copy_n(other.data(), other.size(), reserveCopy(other));
     return *this;
+}
+
+float *TransformerDecoding::StepCache::reserveCopy(const StepCache &other)
+{
+    m_data.reset(new float[other.m_capacity]);
+    m_size = other.m_size;
+    m_capacity = other.m_capacity;
+    return m_data.get();
 }
 
 float *TransformerDecoding::StepCache::append(size_t count)
@@ -247,16 +251,32 @@ void TransformerDecoding::select(const std::vector<int> &rows)
         lastUse[size_t(rows[i])] = int(i);
     }
     m_rowSentence = std::move(sentences);
-    // A row's cache is copied for all but its last use, which takes it over.
+    // A row's cache is copied for all but its last use, which takes it over. The copies grow with every
+    // step: the pool fills them, but they are allocated here, since memory allocated by the workers
+    // stays with the workers' own heaps.
+    struct Copy
+    {
+        const float *from;
+        float *to;
+        size_t count;
+    };
+    std::vector<Copy> copies;
     for (auto *cache : {&m_selfK, &m_selfV})
         for (auto &perRow : *cache) {
             std::vector<StepCache> kept(rows.size());
             for (size_t i = 0; i < rows.size(); ++i) {
                 auto &from = perRow[size_t(rows[i])];
-                kept[i] = lastUse[size_t(rows[i])] == int(i) ? std::move(from) : from;
+                if (lastUse[size_t(rows[i])] == int(i))
+                    kept[i] = std::move(from); // the buffer, and the copies' source, stay where they are
+                else
+                    copies.push_back({from.data(), kept[i].reserveCopy(from), from.size()});
             }
             perRow = std::move(kept);
         }
+    m_pool.parallelFor(int(copies.size()), 1, [&](int c0, int c1) {
+        for (int c = c0; c < c1; ++c)
+            std::copy_n(copies[size_t(c)].from, copies[size_t(c)].count, copies[size_t(c)].to);
+    });
 }
 
 } // namespace translate

@@ -47,6 +47,7 @@ private:
         const float *data() const { return m_data.get(); }
         size_t size() const { return m_size; }
         float *append(size_t count); // room for count more values, not yet written
+        float *reserveCopy(const StepCache &other); // room for other's values, to be copied in by the caller
     private:
         std::unique_ptr<float[]> m_data;
         size_t m_size = 0;
