@@ -6,6 +6,8 @@
 #include "modules/tag_manager/keyword_tables.h"
 #include "modules/tag_manager/local_translators.h"
 #include "modules/tag_manager/single_image_flip_view.h"
+#include "modules/tag_manager/tag_analysis.h"
+#include "modules/tag_manager/tag_batch_edit.h"
 
 #include "kit/body_label.h"
 #include "kit/combo_box.h"
@@ -118,6 +120,16 @@ std::optional<QString> image_with_caption(const QString &txt_path)
             return image;
     }
     return std::nullopt;
+}
+
+// The caption's text as the operations over all captions see it: the cached text, else the
+// file's, else (unreadable) the empty text.
+QString caption_text(const QString &txt_path)
+{
+    const FolderState &state = folder_state();
+    if (const auto cached = state.pending_content.constFind(txt_path); cached != state.pending_content.cend())
+        return *cached;
+    return read_file_content(txt_path).text.value_or(QString());
 }
 
 } // namespace
@@ -648,8 +660,79 @@ void TagManagerWidget::_save_translation(bool)
     kit::InfoBar::success(QStringLiteral("保存成功"), QStringLiteral("翻译已保存到 ") + fileName(target), window());
 }
 
-void TagManagerWidget::_analyze_all_tags(bool) {}
+void TagManagerWidget::_analyze_all_tags(bool)
+{
+    const FolderState &state = folder_state();
+    if (state.all_images.isEmpty())
+        return;
+    analysis_model->clear();
+    analysis_model->setHorizontalHeaderLabels({QStringLiteral("关键词"), QStringLiteral("次数"), QStringLiteral("翻译")});
 
-void TagManagerWidget::_handle_replace_action(bool) {}
+    TagCounter counter;
+    for (const QString &image : state.all_images) {
+        if (const std::optional<QString> txt = find_txt_path(image))
+            counter.add_caption(caption_text(*txt));
+    }
+    const std::vector<CategoryCount> results = counter.results();
+    fill_analysis_model(*analysis_model, results, translate_rows(nullptr, row_texts(results)), state.category_icons);
+    analysis_tree->expandAll();
+    kit::InfoBar::success(QStringLiteral("分析完成"),
+                          QStringLiteral("已完成对 %1 个文件的标签分析").arg(state.all_images.size()), window());
+    _update_ui_state();
+}
 
-void TagManagerWidget::_handle_delete_action(bool) {}
+void TagManagerWidget::_handle_replace_action(bool)
+{
+    _handle_batch_operation(QStringLiteral("替换"));
+}
+
+void TagManagerWidget::_handle_delete_action(bool)
+{
+    _handle_batch_operation(QStringLiteral("删除"));
+}
+
+void TagManagerWidget::_handle_batch_operation(const QString &operation_type)
+{
+    const QModelIndexList selected = analysis_tree->selectionModel()->selectedIndexes();
+    if (selected.isEmpty())
+        return;
+    // The row's first cell, so that a click on a count or translation acts on its keyword.
+    const QStandardItem *item = analysis_model->itemFromIndex(selected.first().siblingAtColumn(0));
+    if (!item)
+        return;
+    const BatchOperation operation =
+        operation_type == QStringLiteral("替换") ? BatchOperation::Replace : BatchOperation::Delete;
+    const QString replacement_tag = strip_caption_space(replace_entry->text());
+    if (operation == BatchOperation::Replace && replacement_tag.isEmpty()) {
+        kit::InfoBar::warning(QStringLiteral("提示"), QStringLiteral("请输入替换后的新标签"), window());
+        return;
+    }
+    const QSet<QString> target_keywords = batch_targets(item->parent() != nullptr, item->text());
+    if (target_keywords.isEmpty())
+        return;
+
+    FolderState &state = folder_state();
+    // Otherwise the run would rewrite the older text and put it into the editor over the typing.
+    cacheShownCaption();
+    int modified_count = 0;
+    QSet<QString> done; // two images may share one caption file
+    for (const QString &image : std::as_const(state.all_images)) {
+        const std::optional<QString> txt = find_txt_path(image);
+        if (!txt || done.contains(*txt))
+            continue;
+        done.insert(*txt);
+        const QString text = caption_text(*txt);
+        const QString updated = rewrite_caption(text, target_keywords, operation, replacement_tag);
+        if (updated == text)
+            continue;
+        state.pending_content.insert(*txt, updated);
+        state.unsaved_changes.set(*txt, true);
+        ++modified_count;
+        if (txt == state.current_txt_path)
+            original_text_area->setPlainText(updated);
+    }
+    kit::InfoBar::success(QStringLiteral("批量操作完成"), QStringLiteral("已在缓存中修改 %1 个文件").arg(modified_count),
+                          window());
+    _update_ui_state();
+    _analyze_all_tags();
+}

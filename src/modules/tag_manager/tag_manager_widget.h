@@ -70,6 +70,8 @@ public:
     void _analyze_all_tags(bool checked = false);
     void _handle_replace_action(bool checked = false);
     void _handle_delete_action(bool checked = false);
+    // operation_type "替换" replaces, any other text deletes.
+    void _handle_batch_operation(const QString &operation_type);
 
 protected:
     void showEvent(QShowEvent *event) override;
