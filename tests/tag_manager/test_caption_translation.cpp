@@ -16,8 +16,7 @@
 #include "translation.h"
 
 #include "common/file_fixture.h"
-#include "translate/model_writer.h"
-#include "translate/package_writer.h"
+#include "local_package.h"
 
 #include <QCryptographicHash>
 #include <QImage>
@@ -155,28 +154,9 @@ class TestCaptionTranslation : public QObject
     QString llm(const char *file) const { return m_program.filePath(QStringLiteral("LLM/") + QLatin1String(file)); }
     QString built(const QString &name) const { return m_work.filePath(name); }
 
-    // A tiny real package: a random model over a few BPE tokens. `positions` limits the
-    // source length the model takes (0: the engine's own table).
     void buildPackage(const QString &file, const QString &from, const QString &to, int positions = 0)
     {
-        ModelOptions options;
-        options.eosBias = 2.f;
-        options.seed = uint32_t(file.size());
-        options.tokens = {"<unk>", "<s>", "</s>", "the", "fox", "do@@", "g", ".", ",", "hello", "world", "a@@", "b"};
-        if (positions > 0) {
-            options.table = ModelOptions::Table::Random;
-            options.tableRows = positions;
-        }
-        const QString top = QStringLiteral("translate-%1_%2-1_9/").arg(from, to);
-        const QString folder = m_work.filePath(file + QStringLiteral(".model"));
-        writeModel(folder, options);
-        const QJsonObject metadata{{QStringLiteral("package_version"), QStringLiteral("1.9")},
-                                   {QStringLiteral("from_code"), from}, {QStringLiteral("from_name"), from.toUpper()},
-                                   {QStringLiteral("to_code"), to}, {QStringLiteral("to_name"), to.toUpper()}};
-        QList<ZipEntry> entries = folderEntries(folder, top + QStringLiteral("model/"));
-        entries.append({top + QStringLiteral("metadata.json"), QJsonDocument(metadata).toJson()});
-        entries.append({top + QStringLiteral("bpe.model"), QByteArray("#version: 0.2\nt h\nth e</w>\nf o\nfo x</w>\nd o\n")});
-        QVERIFY(writeZip(m_work.filePath(file), entries));
+        writeLocalPackage(m_work.filePath(file), from, to, positions);
     }
 
     void placePackage(const QString &builtName, const char *file)

@@ -8,12 +8,19 @@
 #include "kit/push_button.h"
 #include "kit/text_edit.h"
 #include "kit/tree_view.h"
+#include "platform/console.h"
+#include "platform/program_folder.h"
+
+#include "package_store.h"
+#include "translation.h"
 
 #include "common/file_fixture.h"
+#include "local_package.h"
 
 #include <QHeaderView>
 #include <QImage>
 #include <QStandardItemModel>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QVBoxLayout>
@@ -56,6 +63,7 @@ class TestTagAnalysis : public QObject
 {
     Q_OBJECT
     QTemporaryDir m_dir;
+    QTemporaryDir m_program; // the program folder, LLM/ in it when a test places the packages
     std::unique_ptr<QWidget> m_host;
     Page *m_page = nullptr;
     std::unique_ptr<kit::PopupRecorder> m_popups;
@@ -106,9 +114,35 @@ class TestTagAnalysis : public QObject
 
     QString editor() const { return m_page->original_text_area->text(); }
 
+    // Translations of the keyword rows, by keyword.
+    QHash<QString, QString> translationCells()
+    {
+        QHash<QString, QString> cells;
+        for (int r = 0; r < model().rowCount(); ++r)
+            for (int k = 0; k < model().item(r, 0)->rowCount(); ++k)
+                cells.insert(model().item(r, 0)->child(k, 0)->text(), model().item(r, 0)->child(k, 2)->text());
+        return cells;
+    }
+
 private slots:
+    void initTestCase()
+    {
+        QStandardPaths::setTestModeEnabled(true);
+        platform::setProgramFolderForTests(m_program.path());
+        console::setSink([](const QString &) {});
+    }
+
+    void cleanupTestCase()
+    {
+        console::setSink({});
+        platform::setProgramFolderForTests({});
+    }
+
     void init()
     {
+        translate::resetDefaultPackageStore();
+        QDir(QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation)).removeRecursively();
+        QDir(m_program.filePath(QStringLiteral("LLM"))).removeRecursively();
         QDir(m_dir.path()).removeRecursively();
         QDir().mkpath(m_dir.path());
         resetFolderStateForTests();
@@ -459,6 +493,71 @@ private slots:
         QTest::mouseClick(m_page->replace_button, Qt::LeftButton);
         QCOMPARE(m_popups->infoBars.size(), before + 2);
         QCOMPARE(m_popups->infoBars.at(before).content, QStringLiteral("已在缓存中修改 0 个文件"));
+        QCOMPARE(m_popups->infoBars.last().title, QStringLiteral("分析完成"));
+    }
+
+    void translationColumn()
+    {
+        writeLocalPackage(m_program.filePath(QStringLiteral("LLM/translate-en_zh-1_9.argosmodel")), QStringLiteral("en"),
+                          QStringLiteral("zh"));
+        writeLocalPackage(m_program.filePath(QStringLiteral("LLM/translate-zh_en-1_9.argosmodel")), QStringLiteral("zh"),
+                          QStringLiteral("en"));
+        for (const char *name : {"a.png", "b.png"})
+            writeImage(path(name));
+        writeBytes(path("a.txt"), "the fox, red, portrait");
+        writeBytes(path("b.txt"), "red, hello world");
+        load();
+        analyze();
+        QVERIFY(m_popups->messageBoxes.isEmpty());
+        const std::shared_ptr<translate::Translation> en_zh = state().translators.value(QStringLiteral("en_zh"));
+        QVERIFY(en_zh);
+        // The three distinct row texts (red stands as a keyword and as a trigger word) went through
+        // the engine together.
+        QCOMPARE(en_zh->engineCalls(), 1);
+        const QHash<QString, QString> cells = translationCells();
+        QCOMPARE(cells.size(), 3);
+        for (auto cell = cells.cbegin(); cell != cells.cend(); ++cell) {
+            QVERIFY2(cell.value() != QLatin1String("N/A"), qPrintable(cell.key()));
+            QCOMPARE(cell.value(), en_zh->translate(cell.key()));
+        }
+        QCOMPARE(en_zh->engineCalls(), 1);
+
+        // The analysis again, and after a batch run: only the one new row reaches the engine.
+        analyze();
+        QCOMPARE(en_zh->engineCalls(), 1);
+        QCOMPARE(translationCells(), cells);
+        clickRow(QStringLiteral("portrait"));
+        typeReplacement(QStringLiteral("close-up"));
+        QTest::mouseClick(m_page->replace_button, Qt::LeftButton);
+        QCOMPARE(en_zh->engineCalls(), 2);
+        QVERIFY(translationCells().contains(QStringLiteral("close-up")));
+        QCOMPARE(translationCells().value(QStringLiteral("close-up")), en_zh->translate(QStringLiteral("close-up")));
+    }
+
+    void withoutModelsEveryCellReadsNA()
+    {
+        writeImage(path("a.png"));
+        writeBytes(path("a.txt"), "the fox, red");
+        load();
+        analyze();
+        QVERIFY(state().translators.isEmpty());
+        QCOMPARE(translationCells().values(), (QList<QString>{"N/A", "N/A"}));
+        QVERIFY(m_popups->messageBoxes.isEmpty());
+    }
+
+    void aFailingSetUpIsShownAndTheRunGoesOn()
+    {
+        QDir().mkpath(m_program.filePath(QStringLiteral("LLM")));
+        writeBytes(m_program.filePath(QStringLiteral("LLM/translate-en_zh-1_9.argosmodel")), "not a zip archive");
+        writeImage(path("a.png"));
+        writeBytes(path("a.txt"), "red");
+        load();
+        analyze();
+        QCOMPARE(m_popups->messageBoxes.size(), 1);
+        QCOMPARE(m_popups->messageBoxes.last().title, QStringLiteral("翻译错误"));
+        QVERIFY(m_popups->messageBoxes.last().content.startsWith(QStringLiteral("翻译初始化失败: ")));
+        QCOMPARE(treeLines(model()), (QStringList{"颜色", "red=1", "触发词", "red=1"}));
+        QCOMPARE(translationCells().value(QStringLiteral("red")), QStringLiteral("N/A"));
         QCOMPARE(m_popups->infoBars.last().title, QStringLiteral("分析完成"));
     }
 };

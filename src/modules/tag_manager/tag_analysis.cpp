@@ -116,13 +116,20 @@ QStringList row_texts(const std::vector<CategoryCount> &results)
 QHash<QString, QString> translate_rows(translate::Translation *translator, const QStringList &texts)
 {
     QHash<QString, QString> translations;
-    if (!translator)
+    if (!translator || texts.isEmpty())
         return translations;
+    try {
+        const QStringList translated = translator->translateBatch(texts);
+        for (qsizetype i = 0; i < texts.size() && i < translated.size(); ++i)
+            translations.insert(texts[i], translated[i]);
+        return translations;
+    } catch (const std::exception &) {
+        // One failing text fails the batch: take them one by one, so only it reads "N/A".
+    }
     for (const QString &text : texts) {
         try {
             translations.insert(text, translator->translate(text));
         } catch (const std::exception &) {
-            // This row reads "N/A"; the others go on.
         }
     }
     return translations;

@@ -667,6 +667,8 @@ void TagManagerWidget::_analyze_all_tags(bool)
         return;
     analysis_model->clear();
     analysis_model->setHorizontalHeaderLabels({QStringLiteral("关键词"), QStringLiteral("次数"), QStringLiteral("翻译")});
+    init_translators(this); // without models every translation reads "N/A"
+    const std::shared_ptr<translate::Translation> translator = state.translators.value(QStringLiteral("en_zh"));
 
     TagCounter counter;
     for (const QString &image : state.all_images) {
@@ -674,7 +676,7 @@ void TagManagerWidget::_analyze_all_tags(bool)
             counter.add_caption(caption_text(*txt));
     }
     const std::vector<CategoryCount> results = counter.results();
-    fill_analysis_model(*analysis_model, results, translate_rows(nullptr, row_texts(results)), state.category_icons);
+    fill_analysis_model(*analysis_model, results, translate_rows(translator.get(), row_texts(results)), state.category_icons);
     analysis_tree->expandAll();
     kit::InfoBar::success(QStringLiteral("分析完成"),
                           QStringLiteral("已完成对 %1 个文件的标签分析").arg(state.all_images.size()), window());
