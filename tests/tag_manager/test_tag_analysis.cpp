@@ -243,15 +243,20 @@ private slots:
             }
             const QStandardItem *item = model().item(r, 0);
             for (int k = 0; k < item->rowCount(); ++k) {
-                QCOMPARE(item->child(k, 0)->textAlignment(), Qt::AlignLeft);
+                QCOMPARE(item->child(k, 0)->textAlignment(), Qt::AlignLeft | Qt::AlignVCenter);
                 QCOMPARE(item->child(k, 1)->textAlignment(), Qt::AlignCenter);
-                QCOMPARE(item->child(k, 2)->textAlignment(), Qt::AlignLeft);
+                QCOMPARE(item->child(k, 2)->textAlignment(), Qt::AlignLeft | Qt::AlignVCenter);
                 QCOMPARE(item->child(k, 2)->text(), QStringLiteral("N/A"));
                 for (int c = 0; c < 3; ++c)
                     QVERIFY(!(item->child(k, c)->flags() & Qt::ItemIsEditable));
             }
         }
         QCOMPARE(m_popups->infoBars.last().content, QStringLiteral("已完成对 4 个文件的标签分析"));
+        // The new columns keep their sizing: the keyword and translation columns share the width.
+        const QHeaderView *header = m_page->analysis_tree->header();
+        QCOMPARE(header->sectionResizeMode(0), QHeaderView::Stretch);
+        QCOMPARE(header->sectionResizeMode(1), QHeaderView::ResizeToContents);
+        QCOMPARE(header->sectionResizeMode(2), QHeaderView::Stretch);
         QVERIFY(!m_page->replace_button->isEnabled());
         QVERIFY(m_popups->messageBoxes.isEmpty());
     }

@@ -149,11 +149,12 @@ void fill_analysis_model(QStandardItemModel &model, const std::vector<CategoryCo
         root->appendRow({category_item, read_only_item(), read_only_item()});
         for (const KeywordCount &k : category.keywords) {
             QStandardItem *keyword = read_only_item(k.keyword);
-            keyword->setTextAlignment(Qt::AlignLeft);
+            // Left as the column reads; centred in the row's height like the count beside it.
+            keyword->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
             QStandardItem *count = read_only_item(QString::number(k.count));
             count->setTextAlignment(Qt::AlignCenter);
             QStandardItem *translation = read_only_item(translations.value(k.keyword, QStringLiteral("N/A")));
-            translation->setTextAlignment(Qt::AlignLeft);
+            translation->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
             category_item->appendRow({keyword, count, translation});
         }
     }

@@ -260,12 +260,7 @@ void TagManagerWidget::_create_right_column(QSplitter *columns)
     analysis_tree = new kit::TreeView(this);
     analysis_model = new QStandardItemModel(this);
     analysis_tree->setModel(analysis_model);
-    analysis_model->setHorizontalHeaderLabels(
-        {QStringLiteral("关键词"), QStringLiteral("次数"), QStringLiteral("翻译")});
-    QHeaderView *header = analysis_tree->header();
-    header->setSectionResizeMode(0, QHeaderView::Stretch);
-    header->setSectionResizeMode(1, QHeaderView::ResizeToContents);
-    header->setSectionResizeMode(2, QHeaderView::Stretch);
+    setAnalysisColumns();
     layout->addWidget(analysis_tree, 1);
 
     auto *row = new QWidget;
@@ -280,6 +275,17 @@ void TagManagerWidget::_create_right_column(QSplitter *columns)
     rowLayout->addWidget(delete_button);
     layout->addWidget(row);
     columns->addWidget(column);
+}
+
+void TagManagerWidget::setAnalysisColumns()
+{
+    analysis_model->setHorizontalHeaderLabels(
+        {QStringLiteral("关键词"), QStringLiteral("次数"), QStringLiteral("翻译")});
+    // Set again whenever the columns are made anew: the header forgets the modes of removed sections.
+    QHeaderView *header = analysis_tree->header();
+    header->setSectionResizeMode(0, QHeaderView::Stretch);
+    header->setSectionResizeMode(1, QHeaderView::ResizeToContents);
+    header->setSectionResizeMode(2, QHeaderView::Stretch);
 }
 
 void TagManagerWidget::_load_icons()
@@ -666,7 +672,7 @@ void TagManagerWidget::_analyze_all_tags(bool)
     if (state.all_images.isEmpty())
         return;
     analysis_model->clear();
-    analysis_model->setHorizontalHeaderLabels({QStringLiteral("关键词"), QStringLiteral("次数"), QStringLiteral("翻译")});
+    setAnalysisColumns();
     init_translators(this); // without models every translation reads "N/A"
     const std::shared_ptr<translate::Translation> translator = state.translators.value(QStringLiteral("en_zh"));
 

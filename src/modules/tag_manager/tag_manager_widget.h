@@ -82,6 +82,7 @@ private:
     void _create_left_column(QSplitter *splitter);
     void _create_center_column(QSplitter *splitter);
     void _create_right_column(QSplitter *splitter);
+    void setAnalysisColumns();
     void _load_icons();
     void _connect_signals();
 
