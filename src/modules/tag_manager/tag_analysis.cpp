@@ -39,7 +39,7 @@ TagCounter::TagCounter()
         if (key == TRIGGER_WORD)
             continue;
         for (const QString &keyword : keywords)
-            m_keyword_to_category.insert(QStringView(keyword), key);
+            m_keyword_to_category.insert(QStringView(keyword), {key, keyword});
     }
 }
 
@@ -60,15 +60,15 @@ void TagCounter::count(const QString &category, const QString &keyword)
     counts.keywords.push_back({keyword, 1});
 }
 
-void TagCounter::add_caption(QStringView caption)
+void TagCounter::add_caption(const QString &caption)
 {
-    const QStringView first_line = caption.left(caption.indexOf(u'\n'));
+    const QStringView first_line = QStringView(caption).left(caption.indexOf(u'\n'));
     const QStringView first_tag = first_line.left(first_line.indexOf(u','));
     const QString trigger = strip_caption_space(first_tag);
     if (!trigger.isEmpty())
         count(TRIGGER_WORD, trigger);
 
-    const QString lowered = caption.toString().toLower();
+    const QString lowered = caption.toLower();
     const qsizetype n = lowered.size();
     for (qsizetype i = 0; i < n;) {
         if (!is_token_char(lowered[i].unicode())) {
@@ -78,9 +78,9 @@ void TagCounter::add_caption(QStringView caption)
         qsizetype end = i + 1;
         while (end < n && is_token_char(lowered[end].unicode()))
             ++end;
-        const auto category = m_keyword_to_category.constFind(QStringView(lowered).sliced(i, end - i));
-        if (category != m_keyword_to_category.cend())
-            count(*category, category.key().toString());
+        const auto found = m_keyword_to_category.constFind(QStringView(lowered).sliced(i, end - i));
+        if (found != m_keyword_to_category.cend())
+            count(found->category, found->keyword);
         i = end;
     }
 }

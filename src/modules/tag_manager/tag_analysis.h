@@ -34,7 +34,7 @@ class TagCounter
 public:
     TagCounter();
 
-    void add_caption(QStringView caption);
+    void add_caption(const QString &caption);
     // The categories that occurred, by key in code-point order; their keywords by count,
     // highest first, equal counts in the order they were first counted.
     std::vector<CategoryCount> results() const;
@@ -48,8 +48,13 @@ private:
     };
     void count(const QString &category, const QString &keyword);
 
-    // Keyword (viewing the table's own strings, which live as long as the program) -> category key.
-    QHash<QStringView, QString> m_keyword_to_category;
+    struct Keyword
+    {
+        QString category;
+        QString keyword;
+    };
+    // Keyword (viewing the table's own strings, which live as long as the program) -> its entry.
+    QHash<QStringView, Keyword> m_keyword_to_category;
     std::vector<Category> m_categories; // first-created order
     QHash<QString, qsizetype> m_category_index;
 };
