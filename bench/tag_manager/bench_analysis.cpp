@@ -4,6 +4,8 @@
 // C++ over the same files within the same run.
 //   bench_analysis [--quick]   (--quick: 4 000 captions, 400 trigger words)
 
+#include "bench_page.h"
+
 #include "modules/tag_manager/folder_state.h"
 #include "modules/tag_manager/keyword_tables.h"
 #include "modules/tag_manager/tag_manager_widget.h"
@@ -16,15 +18,12 @@
 #include "model_writer.h"
 
 #include <QApplication>
-#include <QBuffer>
 #include <QDir>
 #include <QFile>
-#include <QImage>
 #include <QStandardItemModel>
 #include <QTemporaryDir>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <random>
@@ -37,22 +36,6 @@ namespace {
 
 constexpr int kThreads = 8;
 constexpr int kBareRounds = 5;
-
-class BenchPage : public TagManagerWidget
-{
-public:
-    QString folder;
-
-private:
-    QString chooseFolder(const QString &) override { return folder; }
-};
-
-double seconds(const std::function<void()> &work)
-{
-    const auto start = std::chrono::steady_clock::now();
-    work();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
 
 // Tags as they stand in real captions: keywords of every category beside plain tags.
 const std::vector<std::string> &tagPool()
@@ -80,17 +63,6 @@ std::string triggerWord(int i)
     for (int n = i + 1; n > 0; n /= 12)
         word += syllables[n % 12];
     return word + (i % 3 == 0 ? " style" : i % 3 == 1 ? "_person" : "");
-}
-
-QByteArray tinyPng()
-{
-    QImage image(32, 24, QImage::Format_RGB32);
-    image.fill(QColor(40, 175, 233));
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return png;
 }
 
 std::vector<std::string> makeFolder(const std::string &dir, int captions, int triggers)
@@ -153,13 +125,7 @@ size_t bareReadAndCount(const std::vector<std::string> &files, const std::unorde
 // that a trigger word reads as several source tokens.
 QString writePackage(const QString &root)
 {
-    ModelOptions o;
-    o.d = 512;
-    o.heads = 8;
-    o.ff = 2048;
-    o.encoderLayers = 6;
-    o.decoderLayers = 6;
-    o.dtype = 1;
+    ModelOptions o = realSizeModel();
     // An own projection whose end-token bias ends the outputs after about six tokens, as long as
     // a short tag's translation (a tied one repeats the start token to the full 256).
     o.eosBias = 42.f;

@@ -2,6 +2,8 @@
 // a bare loop that does the same file I/O in plain C++ within the same run.
 //   bench_tag_manager [--images N] [--large]   (--large: 100 000 images)
 
+#include "bench_page.h"
+
 #include "modules/tag_manager/folder_state.h"
 #include "modules/tag_manager/single_image_flip_view.h"
 #include "modules/tag_manager/tag_manager_widget.h"
@@ -11,16 +13,13 @@
 #include "kit/popup_recorder.h"
 
 #include <QApplication>
-#include <QBuffer>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QImage>
 #include <QTemporaryDir>
 
 #include <dirent.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -28,22 +27,6 @@
 #include <vector>
 
 namespace {
-
-class BenchPage : public TagManagerWidget
-{
-public:
-    QString folder;
-
-private:
-    QString chooseFolder(const QString &) override { return folder; }
-};
-
-double seconds(const std::function<void()> &work)
-{
-    const auto start = std::chrono::steady_clock::now();
-    work();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
 
 long peakRssKb()
 {
@@ -58,12 +41,7 @@ long peakRssKb()
 
 void makeFolder(const std::string &dir, int images)
 {
-    QImage image(64, 48, QImage::Format_RGB32);
-    image.fill(QColor(40, 175, 233));
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
+    const QByteArray png = tinyPng();
     for (int i = 0; i < images; ++i) {
         char name[32];
         std::snprintf(name, sizeof name, "/img_%06d", i);

@@ -307,13 +307,7 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "training the tokenizer failed\n");
         return 1;
     }
-    ModelOptions o;
-    o.d = 512;
-    o.heads = 8;
-    o.ff = 2048;
-    o.encoderLayers = 6;
-    o.decoderLayers = 6;
-    o.dtype = 1;
+    ModelOptions o = realSizeModel();
     o.tied = true;
     o.eosBias = -100.f; // every output runs to the full length
     o.table = ModelOptions::Table::Random;

@@ -16,6 +16,7 @@
 #include "translation.h"
 
 #include "common/file_fixture.h"
+#include "page_fixture.h"
 #include "local_package.h"
 
 #include <QCryptographicHash>
@@ -115,26 +116,8 @@ QByteArray reply(const QStringList &lines)
     return body + "]}";
 }
 
-void writeImage(const QString &path)
-{
-    QImage image(8, 6, QImage::Format_RGB32);
-    image.fill(Qt::darkCyan);
-    QVERIFY(image.save(path, "PNG"));
-}
-
 const char PACKAGE_EN_ZH[] = "translate-en_zh-1_9.argosmodel";
 const char PACKAGE_ZH_EN[] = "translate-zh_en-1_9.argosmodel";
-
-// The page with the folder dialog answered by the test.
-class Page : public TagManagerWidget
-{
-public:
-    using TagManagerWidget::TagManagerWidget;
-    QString answer;
-
-private:
-    QString chooseFolder(const QString &) override { return answer; }
-};
 
 } // namespace
 
@@ -148,7 +131,7 @@ class TestCaptionTranslation : public QObject
     std::unique_ptr<FakeService> m_service;
     std::unique_ptr<kit::PopupRecorder> m_popups;
     std::unique_ptr<QWidget> m_host;
-    Page *m_page = nullptr;
+    TestPage *m_page = nullptr;
 
     QString image(const QString &name) const { return m_images.filePath(name); }
     QString llm(const char *file) const { return m_program.filePath(QStringLiteral("LLM/") + QLatin1String(file)); }
@@ -237,12 +220,7 @@ private slots:
         qputenv(BAIDU_ADDRESS_VARIABLE, m_service->address().toUtf8());
         setCredentials(QStringLiteral("2015063000000001"), QStringLiteral("12345678"));
         m_popups = std::make_unique<kit::PopupRecorder>();
-        m_host = std::make_unique<QWidget>();
-        m_host->setWindowTitle(QStringLiteral("QUORBEL TOOLBOX"));
-        auto *layout = new QVBoxLayout(m_host.get());
-        m_page = new Page(m_host.get());
-        layout->addWidget(m_page);
-        m_host->resize(1200, 800);
+        m_host = makePageHost(m_page);
         m_host->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_host.get()));
     }

@@ -15,6 +15,7 @@
 #include "translation.h"
 
 #include "common/file_fixture.h"
+#include "page_fixture.h"
 #include "local_package.h"
 
 #include <QHeaderView>
@@ -26,23 +27,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-class Page : public TagManagerWidget
-{
-public:
-    using TagManagerWidget::TagManagerWidget;
-    QString answer;
-
-private:
-    QString chooseFolder(const QString &) override { return answer; }
-};
-
-void writeImage(const QString &path)
-{
-    QImage image(8, 6, QImage::Format_RGB32);
-    image.fill(Qt::darkCyan);
-    QVERIFY(image.save(path, "PNG"));
-}
 
 // The tree as lines: a category's display name, then "keyword=count" per keyword row.
 QStringList treeLines(const QStandardItemModel &model)
@@ -65,7 +49,7 @@ class TestTagAnalysis : public QObject
     QTemporaryDir m_dir;
     QTemporaryDir m_program; // the program folder, LLM/ in it when a test places the packages
     std::unique_ptr<QWidget> m_host;
-    Page *m_page = nullptr;
+    TestPage *m_page = nullptr;
     std::unique_ptr<kit::PopupRecorder> m_popups;
 
     QString path(const QString &name) const { return m_dir.filePath(name); }
@@ -147,12 +131,7 @@ private slots:
         QDir().mkpath(m_dir.path());
         resetFolderStateForTests();
         m_popups = std::make_unique<kit::PopupRecorder>();
-        m_host = std::make_unique<QWidget>();
-        m_host->setWindowTitle(QStringLiteral("QUORBEL TOOLBOX"));
-        auto *layout = new QVBoxLayout(m_host.get());
-        m_page = new Page(m_host.get());
-        layout->addWidget(m_page);
-        m_host->resize(1400, 900);
+        m_host = makePageHost(m_page, QSize(1400, 900));
         m_host->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_host.get()));
     }

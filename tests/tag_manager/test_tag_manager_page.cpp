@@ -13,6 +13,7 @@
 #include "kit/tree_view.h"
 
 #include "common/file_fixture.h"
+#include "page_fixture.h"
 
 #include <QAbstractButton>
 #include <QDir>
@@ -23,39 +24,12 @@
 #include <QTest>
 #include <QVBoxLayout>
 
-namespace {
-
-// The page with the folder dialog answered by the test.
-class Page : public TagManagerWidget
-{
-public:
-    using TagManagerWidget::TagManagerWidget;
-    QString answer;
-    int dialogs = 0;
-
-private:
-    QString chooseFolder(const QString &) override
-    {
-        ++dialogs;
-        return answer;
-    }
-};
-
-void writeImage(const QString &path)
-{
-    QImage image(8, 6, QImage::Format_RGB32);
-    image.fill(Qt::darkCyan);
-    QVERIFY(image.save(path, "PNG"));
-}
-
-} // namespace
-
 class TestTagManagerPage : public QObject
 {
     Q_OBJECT
     QTemporaryDir m_dir;
     std::unique_ptr<QWidget> m_host;
-    Page *m_page = nullptr;
+    TestPage *m_page = nullptr;
     std::unique_ptr<kit::PopupRecorder> m_popups;
 
     QString path(const QString &name) const { return m_dir.filePath(name); }
@@ -98,12 +72,7 @@ private slots:
         QDir().mkpath(m_dir.path());
         resetFolderStateForTests();
         m_popups = std::make_unique<kit::PopupRecorder>();
-        m_host = std::make_unique<QWidget>();
-        m_host->setWindowTitle(QStringLiteral("QUORBEL TOOLBOX"));
-        auto *layout = new QVBoxLayout(m_host.get());
-        m_page = new Page(m_host.get());
-        layout->addWidget(m_page);
-        m_host->resize(1200, 800);
+        m_host = makePageHost(m_page);
         m_host->show();
     }
 

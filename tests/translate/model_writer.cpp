@@ -231,6 +231,18 @@ QByteArray vocabularyBytes(const std::vector<std::string> &tokens, bool json)
 
 } // namespace
 
+ModelOptions realSizeModel()
+{
+    ModelOptions o;
+    o.d = 512;
+    o.heads = 8;
+    o.ff = 2048;
+    o.encoderLayers = 6;
+    o.decoderLayers = 6;
+    o.dtype = 1;
+    return o;
+}
+
 void writeModel(const QString &folder, const ModelOptions &o)
 {
     QDir().mkpath(folder);

@@ -48,4 +48,7 @@ struct ModelOptions
     std::vector<std::string> extraVectors; // extra [d] float variables
 };
 
+// The shape of a real translation model for the benchmarks: d 512, 8 heads, ff 2048, 6+6 layers, int8.
+ModelOptions realSizeModel();
+
 void writeModel(const QString &folder, const ModelOptions &options);

@@ -122,6 +122,21 @@ std::optional<QString> image_with_caption(const QString &txt_path)
     return std::nullopt;
 }
 
+// The caption files of the folder's images, each once (two images may share one), in image order.
+QStringList distinct_caption_files()
+{
+    QStringList files;
+    QSet<QString> seen;
+    for (const QString &image : std::as_const(folder_state().all_images)) {
+        const std::optional<QString> txt = find_txt_path(image);
+        if (txt && !seen.contains(*txt)) {
+            seen.insert(*txt);
+            files.append(*txt);
+        }
+    }
+    return files;
+}
+
 // The caption's text as the operations over all captions see it: the cached text, else the
 // file's, else (unreadable) the empty text.
 QString caption_text(const QString &txt_path)
@@ -427,6 +442,16 @@ void TagManagerWidget::cacheShownCaption()
         state.pending_content.insert(*state.current_txt_path, original_text_area->text());
 }
 
+void TagManagerWidget::storeChangedCaption(const QString &txt_path, const QString &text)
+{
+    FolderState &state = folder_state();
+    state.pending_content.insert(txt_path, text);
+    // Flagged before the editor changes, so the change does not mark the window title.
+    state.unsaved_changes.set(txt_path, true);
+    if (txt_path == state.current_txt_path)
+        original_text_area->setPlainText(text);
+}
+
 void TagManagerWidget::_load_image_and_tags(int index_to_load)
 {
     FolderState &state = folder_state();
@@ -501,27 +526,18 @@ void TagManagerWidget::_add_tag_to_all(bool)
     cacheShownCaption();
 
     int modified_count = 0;
-    QSet<QString> done; // two images may share one caption file
-    for (const QString &image : std::as_const(state.all_images)) {
-        const std::optional<QString> txt = find_txt_path(image);
-        if (!txt || done.contains(*txt))
-            continue;
-        done.insert(*txt);
+    for (const QString &txt : distinct_caption_files()) {
         QString text;
-        if (const auto cached = state.pending_content.constFind(*txt); cached != state.pending_content.cend()) {
+        if (const auto cached = state.pending_content.constFind(txt); cached != state.pending_content.cend()) {
             text = *cached;
         } else {
-            ReadResult read = read_file_content(*txt);
+            ReadResult read = read_file_content(txt);
             if (!read.text)
                 continue;
             text = std::move(*read.text);
         }
-        const QString updated = apply_tag_modification(text, tag, position);
-        state.pending_content.insert(*txt, updated);
-        state.unsaved_changes.set(*txt, true);
+        storeChangedCaption(txt, apply_tag_modification(text, tag, position));
         ++modified_count;
-        if (txt == state.current_txt_path)
-            original_text_area->setPlainText(updated);
     }
     kit::InfoBar::success(QStringLiteral("批量添加完成"),
                           QStringLiteral("已为 %1 个文件在缓存中添加标签").arg(modified_count), window());
@@ -719,25 +735,16 @@ void TagManagerWidget::_handle_batch_operation(const QString &operation_type)
     if (target_keywords.isEmpty())
         return;
 
-    FolderState &state = folder_state();
     // Otherwise the run would rewrite the older text and put it into the editor over the typing.
     cacheShownCaption();
     int modified_count = 0;
-    QSet<QString> done; // two images may share one caption file
-    for (const QString &image : std::as_const(state.all_images)) {
-        const std::optional<QString> txt = find_txt_path(image);
-        if (!txt || done.contains(*txt))
-            continue;
-        done.insert(*txt);
-        const QString text = caption_text(*txt);
+    for (const QString &txt : distinct_caption_files()) {
+        const QString text = caption_text(txt);
         const QString updated = rewrite_caption(text, target_keywords, operation, replacement_tag);
         if (updated == text)
             continue;
-        state.pending_content.insert(*txt, updated);
-        state.unsaved_changes.set(*txt, true);
+        storeChangedCaption(txt, updated);
         ++modified_count;
-        if (txt == state.current_txt_path)
-            original_text_area->setPlainText(updated);
     }
     kit::InfoBar::success(QStringLiteral("批量操作完成"), QStringLiteral("已在缓存中修改 %1 个文件").arg(modified_count),
                           window());

@@ -91,5 +91,8 @@ private:
     // Stores the editor's typed text of a flagged shown caption, so operations over all
     // captions start from what the user sees.
     void cacheShownCaption();
+    // Caches a caption that an operation over all captions changed, flags it unsaved, and shows
+    // the new text when it is the shown caption.
+    void storeChangedCaption(const QString &txt_path, const QString &text);
     void removeTitleMark();
 };
