@@ -540,6 +540,7 @@ private slots:
         QCOMPARE(m_popups->messageBoxes.size(), 1);
         QCOMPARE(m_popups->messageBoxes.last().title, QStringLiteral("翻译错误"));
         QVERIFY(m_popups->messageBoxes.last().content.startsWith(QStringLiteral("翻译初始化失败: ")));
+        QCOMPARE(m_popups->messageBoxes.last().parent.data(), static_cast<QWidget *>(m_page)); // over the page
         QCOMPARE(treeLines(model()), (QStringList{"颜色", "red=1", "触发词", "red=1"}));
         QCOMPARE(translationCells().value(QStringLiteral("red")), QStringLiteral("N/A"));
         QCOMPARE(m_popups->infoBars.last().title, QStringLiteral("分析完成"));
