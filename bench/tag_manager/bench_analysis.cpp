@@ -55,13 +55,18 @@ const std::vector<std::string> &tagPool()
     return pool;
 }
 
+const std::vector<std::string> &syllables()
+{
+    static const std::vector<std::string> all{"ka", "ze", "mi", "ro", "lu", "vo", "shi", "ta", "ne", "qui", "dra", "fel"};
+    return all;
+}
+
 // Distinct made-up trigger words, as users name their subjects and styles.
 std::string triggerWord(int i)
 {
-    static const char *syllables[] = {"ka", "ze", "mi", "ro", "lu", "vo", "shi", "ta", "ne", "qui", "dra", "fel"};
     std::string word;
     for (int n = i + 1; n > 0; n /= 12)
-        word += syllables[n % 12];
+        word += syllables()[size_t(n % 12)];
     return word + (i % 3 == 0 ? " style" : i % 3 == 1 ? "_person" : "");
 }
 
@@ -121,8 +126,9 @@ size_t bareReadAndCount(const std::vector<std::string> &files, const std::unorde
     return counts.size();
 }
 
-// A package folder for the translator: the random real-size model over letter pieces, so
-// that a trigger word reads as several source tokens.
+// A package folder for the translator: the random real-size model, and BPE codes that split a
+// trigger word into its syllables and keep "style" and "person" whole, as a trained tokenizer
+// splits such words into a few pieces; other words go letter by letter.
 QString writePackage(const QString &root)
 {
     ModelOptions o = realSizeModel();
@@ -130,6 +136,18 @@ QString writePackage(const QString &root)
     // a short tag's translation (a tied one repeats the start token to the full 256).
     o.eosBias = 42.f;
     o.tokens = {"<unk>", "<s>", "</s>"};
+    std::string codes = "#version: 0.2\n";
+    std::vector<std::string> pieces = syllables();
+    pieces.insert(pieces.end(), {"style", "person"});
+    for (const std::string &piece : pieces) {
+        // Merges that build the piece from the left, inside a word and at its end.
+        for (size_t k = 1; k < piece.size(); ++k) {
+            codes += piece.substr(0, k) + " " + piece[k] + "\n";
+            codes += piece.substr(0, k) + " " + piece[k] + "</w>\n";
+        }
+        o.tokens.push_back(piece);
+        o.tokens.push_back(piece + "@@");
+    }
     for (char c = 'a'; c <= 'z'; ++c) {
         o.tokens.push_back(std::string(1, c));
         o.tokens.push_back(std::string(1, c) + "@@");
@@ -137,9 +155,9 @@ QString writePackage(const QString &root)
     for (int i = int(o.tokens.size()); i < 32000; ++i)
         o.tokens.push_back("t" + std::to_string(i));
     writeModel(QDir(root).filePath(QStringLiteral("model")), o);
-    QFile codes(QDir(root).filePath(QStringLiteral("bpe.model")));
-    if (codes.open(QIODevice::WriteOnly))
-        codes.write("#version: 0.2\n");
+    QFile file(QDir(root).filePath(QStringLiteral("bpe.model")));
+    if (file.open(QIODevice::WriteOnly))
+        file.write(codes.data(), qint64(codes.size()));
     return root;
 }
 
