@@ -10,6 +10,7 @@
 #include "kit/primary_push_button.h"
 #include "kit/push_button.h"
 #include "kit/text_edit.h"
+#include "kit/theme.h"
 #include "kit/tree_view.h"
 
 #include "common/file_fixture.h"
@@ -98,6 +99,30 @@ private slots:
         QVERIFY(m_page->original_text_area->isEnabled());
         QCOMPARE(state().category_icons.size(), 6);
         QCOMPARE(m_page->analysis_model->columnCount(), 3);
+    }
+
+    void categoryIconsFollowTheTheme()
+    {
+        // Ink of the icon: dark on the light theme, light on the dark one, also after a switch.
+        const auto ink = [](const QIcon &icon) {
+            const QImage image = icon.pixmap(32, 32).toImage();
+            int darkest = 255 * 3, lightest = 0;
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x) {
+                    const QColor c = image.pixelColor(x, y);
+                    if (c.alpha() < 128)
+                        continue;
+                    const int sum = c.red() + c.green() + c.blue();
+                    darkest = std::min(darkest, sum);
+                    lightest = std::max(lightest, sum);
+                }
+            return std::pair{darkest, lightest};
+        };
+        const QIcon icon = state().category_icons.value(QStringLiteral("Color"));
+        kit::setTheme(kit::Theme::DARK);
+        QCOMPARE(ink(icon).first, 255 * 3);
+        kit::setTheme(kit::Theme::LIGHT);
+        QCOMPARE(ink(icon).second, 0);
     }
 
     void loadShowsTheFirstCaptionAtOnce()

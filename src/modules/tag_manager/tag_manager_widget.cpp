@@ -305,8 +305,7 @@ void TagManagerWidget::setAnalysisColumns()
 
 void TagManagerWidget::_load_icons()
 {
-    // Drawn once for the theme in force; a later switch does not redraw them.
-    const kit::Theme theme = kit::isDarkTheme() ? kit::Theme::DARK : kit::Theme::LIGHT;
+    // The icons follow the theme, so the analysis tree stays readable after a switch.
     const QHash<QString, kit::FluentIcon> chosen{
         {QStringLiteral("Trigger Word"), kit::FluentIcon::TAG},
         {QStringLiteral("Composition"), kit::FluentIcon::TILES},
@@ -316,7 +315,7 @@ void TagManagerWidget::_load_icons()
         {QStringLiteral("Style"), kit::FluentIcon::BRUSH},
     };
     for (const auto &[key, words] : KEYWORD_CATEGORIES())
-        folder_state().category_icons.insert(key, kit::icon(chosen.value(key, kit::FluentIcon::QUESTION), theme));
+        folder_state().category_icons.insert(key, kit::icon(chosen.value(key, kit::FluentIcon::QUESTION)));
 }
 
 void TagManagerWidget::_connect_signals()
