@@ -4,7 +4,9 @@
 // Sections:
 //   batch   crop, resize to 1024 × 1024 with Lanczos and write JPEG at quality 90; the resize alone on one thread
 //   cards   the page: adding the pictures as cards, their memory, and a column-width change that lays
-//           out and repaints every card
+//           out and repaints 200 cards. With --quick the page is topped up to 200 cards with
+//           1280 x 960 pictures: a relayout reads only each card's 960 x 720 preview source, which
+//           is the same for both sizes, so the figure holds for 200 pictures of 12 MP.
 
 #include "modules/image_cropper/croppable_thumbnail.h"
 #include "modules/image_cropper/image_cropper_app.h"
@@ -32,6 +34,9 @@ struct Options
 };
 
 constexpr int kWidth = 4000, kHeight = 3000;
+constexpr int kRelayoutCards = 200;
+// Wider than the cards' preview source and of the same shape as kWidth x kHeight.
+constexpr int kSmallWidth = 1280, kSmallHeight = 960;
 constexpr int kOutputSide = 1024;
 
 double seconds(const std::function<void()> &work)
@@ -42,13 +47,13 @@ double seconds(const std::function<void()> &work)
 }
 
 // Picture i: gradients under hashed noise, the same formula as kPillowScript's make().
-QImage syntheticPicture(int i)
+QImage syntheticPicture(int i, int width = kWidth, int height = kHeight)
 {
-    QImage image(kWidth, kHeight, QImage::Format_RGB32);
+    QImage image(width, height, QImage::Format_RGB32);
     const uint32_t salt = uint32_t(i) * 3266489917u;
-    for (int y = 0; y < kHeight; ++y) {
+    for (int y = 0; y < height; ++y) {
         auto *row = reinterpret_cast<QRgb *>(image.scanLine(y));
-        for (int x = 0; x < kWidth; ++x) {
+        for (int x = 0; x < width; ++x) {
             uint32_t h = (uint32_t(x) * 2654435761u) ^ (uint32_t(y) * 2246822519u) ^ salt;
             h ^= h >> 15;
             row[x] = qRgb(((x >> 4) + (h & 31)) & 255, ((y >> 4) + ((h >> 8) & 31)) & 255,
@@ -220,7 +225,26 @@ bool cardsSection(const Options &options)
     }
     const double perPixel = double(after - before) / (double(options.pictures) * kWidth * kHeight);
 
-    // A column-width change: every card is resized, its preview rebuilt, the page repainted.
+    const int fullSize = int(page.item_widgets.size());
+    if (fullSize < kRelayoutCards) {
+        const QString small = dir.filePath(QStringLiteral("small.jpg"));
+        const QString error = image_library::save(syntheticPicture(0, kSmallWidth, kSmallHeight), small, {"JPEG", 90});
+        if (!error.isEmpty()) {
+            std::fprintf(stderr, "save failed: %s\n", qPrintable(error));
+            return false;
+        }
+        page.files.clear();
+        for (int i = fullSize; i < kRelayoutCards; ++i) {
+            const QString name = dir.filePath(QStringLiteral("small%1.jpg").arg(i, 4, 10, QLatin1Char('0')));
+            QFile::copy(small, name);
+            page.files << name;
+        }
+        page.add_files();
+        QApplication::processEvents();
+    }
+
+    // A column-width change: every card is resized, the page repainted (the cards in sight with
+    // their previews rebuilt) and the events it posts handled.
     const int columns = page.waterfall_layout->_columns;
     double relayout = 0;
     for (int round = 0; round < 4; ++round) {
@@ -228,6 +252,7 @@ bool cardsSection(const Options &options)
             page.waterfall_layout->setColumns(round % 2 ? columns : columns + 1);
             page.waterfall_layout->activate();
             page.repaint();
+            QApplication::processEvents();
         });
     }
     relayout /= 4;
@@ -235,8 +260,12 @@ bool cardsSection(const Options &options)
     std::printf("%d cards of %d x %d JPEG pictures, %d columns\n", options.pictures, kWidth, kHeight, columns);
     std::printf("  adding: %.1f ms per picture, %.2f s in all\n", add / options.pictures * 1e3, add);
     std::printf("  memory: %.1f MB per card\n", double(after - before) / options.pictures / 1e6);
+    if (fullSize < kRelayoutCards)
+        std::printf("  relayout: the page topped up with %d cards of %d x %d\n", kRelayoutCards - fullSize,
+                    kSmallWidth, kSmallHeight);
     std::printf("bytes per source pixel: %.2f\n", perPixel);
-    std::printf("relayout of %d cards: %.0f ms\n", options.pictures, relayout * 1e3);
+    std::printf("relayout of %d cards: %.0f ms\n", int(page.item_widgets.size()), relayout * 1e3);
+    std::fflush(stdout);
     return true;
 }
 

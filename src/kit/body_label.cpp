@@ -14,11 +14,7 @@ BodyLabel::BodyLabel(const QString &text, QWidget *parent)
     : QLabel(text, parent)
 {
     setFont(uiFont(14));
-    followTheme(this, [this] {
-        QPalette p = palette();
-        p.setColor(QPalette::WindowText, tokens().text);
-        setPalette(p);
-    });
+    followThemeText(this);
 }
 
 } // namespace kit

@@ -2,6 +2,7 @@
 
 #include "kit/config_manager.h"
 
+#include <QPalette>
 #include <QWidget>
 
 namespace kit {
@@ -16,6 +17,15 @@ void followTheme(QWidget *widget, std::function<void()> restyle)
     refresh();
     QObject::connect(&qconfig(), &ConfigManager::themeChanged, widget, refresh);
     QObject::connect(&qconfig(), &ConfigManager::themeColorChanged, widget, refresh);
+}
+
+void followThemeText(QWidget *widget, QColor ThemeTokens::*colour)
+{
+    followTheme(widget, [widget, colour] {
+        QPalette p = widget->palette();
+        p.setColor(QPalette::WindowText, tokens().*colour);
+        widget->setPalette(p);
+    });
 }
 
 } // namespace kit

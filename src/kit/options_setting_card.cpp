@@ -47,11 +47,7 @@ OptionsSettingCard::OptionsSettingCard(OptionsConfigItem *item, const QIcon &ico
     , m_buttons(new QButtonGroup(this))
 {
     Q_ASSERT(texts.size() == item->options().size());
-    followTheme(m_choice, [this] {
-        QPalette p = m_choice->palette();
-        p.setColor(QPalette::WindowText, tokens().textSecondary);
-        m_choice->setPalette(p);
-    });
+    followThemeText(m_choice, &ThemeTokens::textSecondary);
     m_head->hBoxLayout()->addWidget(m_choice);
 
     auto *panel = new ChoicePanel(this);

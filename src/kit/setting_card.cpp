@@ -24,11 +24,7 @@ SettingCard::SettingCard(const QIcon &icon, const QString &title, const QString 
     m_icon->setFixedSize(16, 16);
     m_content->setFont(uiFont(12));
     m_content->setVisible(!content.isEmpty());
-    followTheme(m_content, [this] {
-        QPalette p = m_content->palette();
-        p.setColor(QPalette::WindowText, tokens().textSecondary);
-        m_content->setPalette(p);
-    });
+    followThemeText(m_content, &ThemeTokens::textSecondary);
 
     auto *text = new QVBoxLayout;
     text->setContentsMargins(0, 0, 0, 0);

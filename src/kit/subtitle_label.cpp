@@ -9,11 +9,7 @@ SubtitleLabel::SubtitleLabel(const QString &text, QWidget *parent)
     : QLabel(text, parent)
 {
     setFont(uiFont(20, QFont::DemiBold));
-    followTheme(this, [this] {
-        QPalette p = palette();
-        p.setColor(QPalette::WindowText, tokens().text);
-        setPalette(p);
-    });
+    followThemeText(this);
 }
 
 } // namespace kit

@@ -61,6 +61,7 @@ private slots:
     void deleteButton();
     void failedCard();
     void pixmapSharesThePicture();
+    void previewFollowsTheCardWidth();
 };
 
 void TestCroppableThumbnail::heightForWidth_data()
@@ -349,6 +350,44 @@ void TestCroppableThumbnail::pixmapSharesThePicture()
     QCOMPARE(c.original_img.format(), QImage::Format_RGB32);
     QCOMPARE(c.original_format, QStringLiteral("PNG"));
     QCOMPARE(c.pixmap.toImage().constBits(), c.original_img.constBits());
+}
+
+void TestCroppableThumbnail::previewFollowsTheCardWidth()
+{
+    // Narrower than any preview source, so the picture is its own source; a gradient, so a
+    // preview of another width or from another source shows.
+    QImage picture(800, 600, QImage::Format_RGB32);
+    for (int y = 0; y < picture.height(); ++y) {
+        for (int x = 0; x < picture.width(); ++x)
+            picture.setPixel(x, y, qRgb(x * 255 / 799, y * 255 / 599, (x * 7 + y * 3) & 255));
+    }
+    const QString path = m_dir.filePath(QStringLiteral("gradient.png"));
+    QVERIFY(picture.save(path, "PNG"));
+    CroppableThumbnail c(path);
+    c.show();
+    c.resize(300, 225);
+    QImage shot(c.size(), QImage::Format_RGB32);
+    c.render(&shot, QPoint(), QRegion(), QWidget::DrawWindowBackground);
+
+    // Resized twice without a paint in between: what is painted is the picture at the last width.
+    c.resize(250, 187);
+    c.resize(180, 135);
+    shot = QImage(c.size(), QImage::Format_RGB32);
+    c.render(&shot, QPoint(), QRegion(), QWidget::DrawWindowBackground);
+    const QImage expected =
+        QPixmap::fromImage(picture).scaledToWidth(180, Qt::SmoothTransformation).toImage().convertToFormat(QImage::Format_RGB32);
+    QCOMPARE(c.scaled_pixmap.size(), QSize(180, 135));
+    const QRect left_of_button(0, 0, 150, 135);
+    QCOMPARE(shot.copy(left_of_button), expected.copy(left_of_button));
+
+    // The frame maps to the same pixels of the picture before and after the preview is rebuilt.
+    c.set_target_output_size(100, 100);
+    c.crop_rect.moveLeft(30);
+    c.resize(240, 180);
+    const QRect waiting = c.get_crop_parameters_for_save();
+    c.render(&shot, QPoint(), QRegion(), QWidget::DrawWindowBackground);
+    QCOMPARE(c.get_crop_parameters_for_save(), waiting);
+    QCOMPARE(waiting, QRect(133, 0, 600, 600));
 }
 
 QTEST_MAIN(TestCroppableThumbnail)

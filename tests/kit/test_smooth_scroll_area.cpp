@@ -1,7 +1,9 @@
 #include "kit/smooth_scroll_area.h"
 
 #include <QApplication>
+#include <QImage>
 #include <QScrollBar>
+#include <QStyleOptionSlider>
 #include <QTest>
 #include <QWheelEvent>
 
@@ -13,6 +15,8 @@ private slots:
     void wheelGlidesToTarget_data();
     void wheelGlidesToTarget();
     void pixelDeltasScrollAtOnce();
+    void barEndsShowOnlyTheTrack_data();
+    void barEndsShowOnlyTheTrack();
 };
 
 static void wheel(QWidget *target, QPoint angle, QPoint pixels = {})
@@ -78,6 +82,56 @@ void TestSmoothScrollArea::pixelDeltasScrollAtOnce()
     QVERIFY(moved > 0);
     QTest::qWait(300);
     QCOMPARE(area.verticalScrollBar()->value(), moved);
+}
+
+void TestSmoothScrollArea::barEndsShowOnlyTheTrack_data()
+{
+    QTest::addColumn<QString>("hostSheet");
+    QTest::newRow("no style sheet") << QString();
+    // The shell gives its pages a rule without a selector, which reaches every scroll bar inside.
+    QTest::newRow("ancestor's rule for all widgets") << QStringLiteral("background: transparent");
+    QTest::newRow("ancestor's rule for scroll bars") << QStringLiteral("QScrollBar { background: transparent; }");
+}
+
+void TestSmoothScrollArea::barEndsShowOnlyTheTrack()
+{
+    QFETCH(QString, hostSheet);
+    QWidget host;
+    host.setStyleSheet(hostSheet);
+    auto *area = new kit::SmoothScrollArea(&host);
+    auto *content = new QWidget;
+    content->setFixedSize(300, 5000);
+    area->setWidget(content);
+    area->resize(200, 400);
+    host.resize(200, 400);
+    host.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&host));
+
+    QScrollBar *bar = area->verticalScrollBar();
+    QStyleOptionSlider option;
+    option.initFrom(bar);
+    option.orientation = Qt::Vertical;
+    option.minimum = bar->minimum();
+    option.maximum = bar->maximum();
+    option.pageStep = bar->pageStep();
+    option.sliderPosition = bar->value();
+    for (QStyle::SubControl line : {QStyle::SC_ScrollBarSubLine, QStyle::SC_ScrollBarAddLine})
+        QVERIFY(bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, line, bar).isEmpty());
+    const QRect handle = bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, bar);
+    QCOMPARE(handle.top(), 0);
+
+    // Drawn over a known fill, the ends must look like the track below the handle.
+    QImage image(bar->size(), QImage::Format_ARGB32);
+    image.fill(QColor(10, 200, 30));
+    bar->render(&image);
+    const int x = bar->width() / 2;
+    const QRgb track = image.pixel(x, (handle.bottom() + bar->height()) / 2);
+    for (int y : {1, 5, bar->height() - 6, bar->height() - 2})
+        QCOMPARE(image.pixel(x, y) == track || handle.contains(x, y), true);
+    for (int y = handle.bottom() + 1; y < bar->height(); ++y) {
+        for (int dx : {1, bar->width() - 2})
+            QCOMPARE(image.pixel(dx, y), track);
+    }
 }
 
 QTEST_MAIN(TestSmoothScrollArea)

@@ -89,6 +89,10 @@ void styleBar(QScrollBar *bar)
     auto *style = new ScrollBarStyle;
     style->setParent(bar);
     bar->setStyle(style);
+    // A style sheet above the bar (the shell's pages carry "background: transparent" for every
+    // widget) would have Qt's style-sheet style draw the bar itself, arrows included; the bar's
+    // own rule with no background hands the drawing back to this style.
+    bar->setStyleSheet(QStringLiteral("QScrollBar { background: none; }"));
     bar->setAttribute(Qt::WA_Hover);
     bar->setAttribute(Qt::WA_TranslucentBackground);
     bar->setAutoFillBackground(false);

@@ -86,6 +86,7 @@ void CroppableThumbnail::fail_to_load()
     pixmap = QPixmap();
     m_preview_source = QPixmap();
     scaled_pixmap = QPixmap();
+    m_preview_stale = false;
     update();
 }
 
@@ -101,11 +102,18 @@ QSize CroppableThumbnail::sizeHint() const
     return {THUMBNAIL_BASE_WIDTH, heightForWidth(THUMBNAIL_BASE_WIDTH)};
 }
 
+bool CroppableThumbnail::has_preview() const
+{
+    return !m_preview_source.isNull() && width() > 0;
+}
+
 void CroppableThumbnail::update_scaled_pixmap()
 {
-    scaled_pixmap = m_preview_source.isNull() || width() <= 0
-                        ? QPixmap()
-                        : m_preview_source.scaledToWidth(width(), Qt::SmoothTransformation);
+    // A column-width change resizes every card, most of them out of sight: the preview is
+    // rebuilt when the card is next painted, so only the cards on screen pay for it now.
+    m_preview_stale = has_preview();
+    if (!m_preview_stale)
+        scaled_pixmap = QPixmap();
     _position_delete_button();
     update_crop_rect_visuals();
     update();
@@ -125,7 +133,7 @@ void CroppableThumbnail::update_crop_rect_visuals(bool center_new_size)
     const int preview_w = width();
     const int preview_h = height();
     // A card without height (a picture far wider than tall) gets no frame either.
-    if (scaled_pixmap.isNull() || target_output_size.isEmpty() || preview_h <= 0) {
+    if (!has_preview() || target_output_size.isEmpty() || preview_h <= 0) {
         crop_rect = QRect();
         update();
         return;
@@ -167,7 +175,7 @@ void CroppableThumbnail::update_crop_rect_visuals(bool center_new_size)
 
 void CroppableThumbnail::_clamp_crop_rect()
 {
-    if (scaled_pixmap.isNull())
+    if (!has_preview())
         return;
     const int left = std::max(0, std::min(crop_rect.left(), width() - crop_rect.width()));
     const int top = std::max(0, std::min(crop_rect.top(), height() - crop_rect.height()));
@@ -176,7 +184,7 @@ void CroppableThumbnail::_clamp_crop_rect()
 
 QRect CroppableThumbnail::get_crop_parameters_for_save() const
 {
-    if (original_img.isNull() || scaled_pixmap.isNull() || crop_rect.isNull() || !target_output_size.isValid())
+    if (original_img.isNull() || !has_preview() || crop_rect.isNull() || !target_output_size.isValid())
         return QRect();
     const int target_w = target_output_size.width();
     const int target_h = target_output_size.height();
@@ -195,7 +203,8 @@ QRect CroppableThumbnail::get_crop_parameters_for_save() const
     }
     if (orig_w == 0)
         return QRect();
-    const double scale_factor = double(scaled_pixmap.width()) / orig_w;
+    // The preview's width: it is always scaled to the card's width, also while it waits to be rebuilt.
+    const double scale_factor = double(width()) / orig_w;
     int original_crop_x = int(crop_rect.left() / scale_factor);
     int original_crop_y = int(crop_rect.top() / scale_factor);
     original_crop_x = std::max(0, std::min(original_crop_x, orig_w - max_crop_w));
@@ -205,6 +214,10 @@ QRect CroppableThumbnail::get_crop_parameters_for_save() const
 
 void CroppableThumbnail::paintEvent(QPaintEvent *)
 {
+    if (m_preview_stale) {
+        scaled_pixmap = m_preview_source.scaledToWidth(width(), Qt::SmoothTransformation);
+        m_preview_stale = false;
+    }
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     if (scaled_pixmap.isNull()) {

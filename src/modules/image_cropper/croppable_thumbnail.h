@@ -38,7 +38,7 @@ public:
     QImage original_img;      // full resolution, RGB32
     QString original_format;  // as detected from the file's content
     QPixmap pixmap;           // full resolution
-    QPixmap scaled_pixmap;    // at the card's width
+    QPixmap scaled_pixmap;    // at the card's width, rebuilt when the card is next painted
     QRect crop_rect;
     bool dragging = false;
     QPoint drag_start_pos;
@@ -61,10 +61,14 @@ private:
     void _position_delete_button();
     void _clamp_crop_rect();
     void fail_to_load();
+    // Whether the card shows a picture (a preview at its width, built or waiting to be built).
+    bool has_preview() const;
 
     // The picture scaled once to a width that stays at least twice any card's, so a resize
     // rescales a small picture rather than the full one.
     QPixmap m_preview_source;
+    // scaled_pixmap is not yet at the card's width.
+    bool m_preview_stale = false;
     // The card's size when the frame was last placed, to scale the frame's centre with it.
     QSize m_frame_card_size;
 };
