@@ -1,9 +1,12 @@
 #include "kit/smooth_scroll_area.h"
 
 #include <QApplication>
+#include <QImage>
 #include <QScrollBar>
 #include <QTest>
 #include <QWheelEvent>
+
+#include <cstdlib>
 
 class TestSmoothScrollArea : public QObject
 {
@@ -13,6 +16,8 @@ private slots:
     void wheelGlidesToTarget_data();
     void wheelGlidesToTarget();
     void pixelDeltasScrollAtOnce();
+    void barKeepsItsLookUnderAncestorSheet_data();
+    void barKeepsItsLookUnderAncestorSheet();
 };
 
 static void wheel(QWidget *target, QPoint angle, QPoint pixels = {})
@@ -78,6 +83,58 @@ void TestSmoothScrollArea::pixelDeltasScrollAtOnce()
     QVERIFY(moved > 0);
     QTest::qWait(300);
     QCOMPARE(area.verticalScrollBar()->value(), moved);
+}
+
+// What the bar paints itself, without any background behind it.
+static QImage barPaint(QScrollBar *bar)
+{
+    QImage image(bar->size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    bar->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    return image;
+}
+
+void TestSmoothScrollArea::barKeepsItsLookUnderAncestorSheet_data()
+{
+    QTest::addColumn<QString>("sheet");
+    QTest::newRow("no sheet") << QString();
+    // The main window gives its page stack the second; pages give themselves such rules too.
+    QTest::newRow("rule without selector") << QStringLiteral("background: transparent");
+    QTest::newRow("rule for every widget") << QStringLiteral("QWidget { background: transparent; }");
+    QTest::newRow("colour rule") << QStringLiteral("QWidget { background-color: rgb(10, 20, 30); }");
+}
+
+void TestSmoothScrollArea::barKeepsItsLookUnderAncestorSheet()
+{
+    QFETCH(QString, sheet);
+    QWidget host;
+    host.setStyleSheet(sheet);
+    auto *area = new kit::SmoothScrollArea(&host);
+    auto *content = new QWidget;
+    content->setFixedSize(300, 5000);
+    area->setWidget(content);
+    area->resize(200, 400);
+    host.resize(200, 400);
+    host.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&host));
+    QScrollBar *bar = area->verticalScrollBar();
+    bar->setValue(bar->maximum() / 2);
+
+    // Only the thin handle in the bar's middle is painted: the style-sheet engine would draw
+    // arrow buttons at both ends and a boxed handle across the whole width instead.
+    const QImage painted = barPaint(bar);
+    const int middle = painted.width() / 2;
+    int paintedPixels = 0;
+    for (int y = 0; y < painted.height(); ++y) {
+        for (int x = 0; x < painted.width(); ++x) {
+            if (qAlpha(painted.pixel(x, y)) == 0)
+                continue;
+            ++paintedPixels;
+            QVERIFY2(std::abs(x - middle) <= 2 && y > 20 && y < painted.height() - 20,
+                     qPrintable(QStringLiteral("painted at %1, %2").arg(x).arg(y)));
+        }
+    }
+    QVERIFY(paintedPixels > 0);
 }
 
 QTEST_MAIN(TestSmoothScrollArea)

@@ -92,6 +92,11 @@ void styleBar(QScrollBar *bar)
     bar->setAttribute(Qt::WA_Hover);
     bar->setAttribute(Qt::WA_TranslucentBackground);
     bar->setAutoFillBackground(false);
+    // A background rule of an ancestor's style sheet (the page stack's "background:
+    // transparent") would hand the bar to the style-sheet engine, which draws arrows and a
+    // boxed handle instead of this style. With no background of its own the engine passes
+    // the bar on to this style.
+    bar->setStyleSheet(QStringLiteral("QScrollBar { background: none; }"));
 }
 
 } // namespace
