@@ -50,6 +50,40 @@ private slots:
         QCOMPARE(edit->palette().color(QPalette::Text), QColor(Qt::white));
     }
 
+    // Laid out at its minimum width, a field still shows its whole placeholder, not an ellipsis.
+    void placeholderFitsTheMinimumWidth_data()
+    {
+        QTest::addColumn<QString>("placeholder");
+        QTest::addColumn<bool>("clearButton");
+        QTest::newRow("tag field") << QStringLiteral("要添加的标签") << true;
+        QTest::newRow("replace field") << QStringLiteral("替换为新标签") << true;
+        QTest::newRow("no clear button") << QStringLiteral("example@example.com") << false;
+    }
+    void placeholderFitsTheMinimumWidth()
+    {
+        QFETCH(QString, placeholder);
+        QFETCH(bool, clearButton);
+        QWidget host;
+        host.resize(820, 80);
+        auto field = [&](int width, int y) {
+            auto *edit = new kit::LineEdit(&host);
+            edit->setPlaceholderText(placeholder);
+            edit->setClearButtonEnabled(clearButton);
+            edit->setFocusPolicy(Qt::NoFocus); // both unfocused, so they differ only in width
+            edit->setGeometry(0, y, width > 0 ? width : edit->minimumSizeHint().width(), edit->height());
+            return edit;
+        };
+        const kit::LineEdit *narrow = field(0, 0);
+        const kit::LineEdit *wide = field(800, 40);
+        host.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&host));
+        const int textEnd = narrow->textMargins().left() + narrow->fontMetrics().horizontalAdvance(placeholder) + 4;
+        QVERIFY(textEnd < narrow->width());
+        const QImage shot = host.grab().toImage();
+        const QRect text(2, 2, textEnd - 2, narrow->height() - 5); // inside the border and the underline
+        QCOMPARE(shot.copy(text), shot.copy(text.translated(0, wide->y())));
+    }
+
     void textColourFollowsTheme()
     {
         kit::setTheme(kit::Theme::LIGHT);
