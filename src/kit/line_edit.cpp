@@ -2,9 +2,12 @@
 
 #include "kit/fluent_icon.h"
 #include "kit/follow_theme.h"
+#include "kit/internal/menu_style.h"
 #include "kit/theme_tokens.h"
 
 #include <QAction>
+#include <QContextMenuEvent>
+#include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
 #include <QStyle>
@@ -101,6 +104,14 @@ void LineEdit::paintEvent(QPaintEvent *event)
         }
     }
     QLineEdit::paintEvent(event);
+}
+
+void LineEdit::contextMenuEvent(QContextMenuEvent *event)
+{
+    QMenu *menu = createStandardContextMenu();
+    internal::styleMenu(menu);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(event->globalPos());
 }
 
 } // namespace kit

@@ -1,8 +1,12 @@
 #include "kit/line_edit.h"
 #include "kit/theme.h"
+#include "kit/theme_tokens.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QContextMenuEvent>
 #include <QImage>
+#include <QMenu>
 #include <QTest>
 
 class TestLineEdit : public QObject
@@ -82,6 +86,27 @@ private slots:
         const QImage shot = host.grab().toImage();
         const QRect text(2, 2, textEnd - 2, narrow->height() - 5); // inside the border and the underline
         QCOMPARE(shot.copy(text), shot.copy(text.translated(0, wide->y())));
+    }
+
+    // Under an ancestor's "background: transparent" the standard menu came up see-through.
+    void contextMenuInTheKitColours()
+    {
+        kit::setTheme(kit::Theme::LIGHT);
+        QWidget host;
+        host.setStyleSheet(QStringLiteral("background: transparent"));
+        auto *edit = new kit::LineEdit(&host);
+        edit->setText(QStringLiteral("abc"));
+        host.resize(200, 40);
+        host.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&host));
+        QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(10, 10), edit->mapToGlobal(QPoint(10, 10)));
+        QApplication::sendEvent(edit, &event);
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        QVERIFY(menu);
+        QVERIFY(QTest::qWaitForWindowExposed(menu));
+        const QImage shot = menu->grab().toImage();
+        QCOMPARE(shot.pixelColor(menu->width() / 2, menu->height() - 3), kit::tokens().layerBackground);
+        menu->close();
     }
 
     void textColourFollowsTheme()
