@@ -2,17 +2,25 @@
 
 #include "kit/fluent_icon.h"
 #include "kit/follow_theme.h"
+#include "kit/internal/menu_style.h"
 #include "kit/theme_tokens.h"
 
 #include <QAction>
+#include <QContextMenuEvent>
+#include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
+#include <QStyle>
+
+#include <algorithm>
 
 namespace kit {
 namespace {
 
 // The object name QLineEdit gives the action behind its clear button.
 constexpr char CLEAR_ACTION[] = "_q_qlineeditclearaction";
+// QLineEdit's own gap between the text margins and the text, on either side.
+constexpr int kTextGap = 2;
 
 } // namespace
 
@@ -44,6 +52,22 @@ void LineEdit::setClearButtonEnabled(bool enable)
     QLineEdit::setClearButtonEnabled(enable);
     if (auto *clear = findChild<QAction *>(QLatin1String(CLEAR_ACTION), Qt::FindDirectChildrenOnly))
         clear->setIcon(icon(FluentIcon::CLOSE));
+}
+
+QSize LineEdit::minimumSizeHint() const
+{
+    QSize size = QLineEdit::minimumSizeHint();
+    if (placeholderText().isEmpty())
+        return size;
+    const QMargins margins = textMargins();
+    int width = margins.left() + margins.right() + 2 * kTextGap + fontMetrics().horizontalAdvance(placeholderText());
+    if (isClearButtonEnabled()) {
+        // QLineEdit keeps the clear button's room even while the button is hidden.
+        const int icon = style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, this);
+        width += icon + 6 + icon / 4;
+    }
+    size.setWidth(std::max(size.width(), width + 1));
+    return size;
 }
 
 void LineEdit::paintEvent(QPaintEvent *event)
@@ -80,6 +104,14 @@ void LineEdit::paintEvent(QPaintEvent *event)
         }
     }
     QLineEdit::paintEvent(event);
+}
+
+void LineEdit::contextMenuEvent(QContextMenuEvent *event)
+{
+    QMenu *menu = createStandardContextMenu();
+    internal::styleMenu(menu);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(event->globalPos());
 }
 
 } // namespace kit

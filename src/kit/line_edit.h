@@ -15,8 +15,13 @@ public:
     // Hides QLineEdit's own, to give the clear button the kit's glyph.
     void setClearButtonEnabled(bool enable);
 
+    // Wide enough for the whole placeholder beside the clear button: a narrow layout
+    // shrinks the field no further than that.
+    QSize minimumSizeHint() const override;
+
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
 };
 
 } // namespace kit

@@ -2,11 +2,14 @@
 
 #include "kit/follow_theme.h"
 #include "kit/internal/control_paint.h"
+#include "kit/internal/menu_style.h"
 #include "kit/internal/scroll_bar_style.h"
 #include "kit/theme_tokens.h"
 
 #include <QEvent>
+#include <QContextMenuEvent>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QPainter>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -163,6 +166,14 @@ void TextEdit::keyPressEvent(QKeyEvent *event)
         return;
     }
     QTextEdit::keyPressEvent(event);
+}
+
+void TextEdit::contextMenuEvent(QContextMenuEvent *event)
+{
+    QMenu *menu = createStandardContextMenu(event->pos());
+    internal::styleMenu(menu);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(event->globalPos());
 }
 
 } // namespace kit

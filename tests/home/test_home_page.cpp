@@ -16,6 +16,9 @@
 #include <QPointer>
 #include <QScrollBar>
 
+#include <algorithm>
+#include <cmath>
+
 namespace {
 
 // Catches the addresses handed to the desktop instead of opening a browser.
@@ -84,6 +87,36 @@ QRgb inkOf(QLabel *label)
             if (image.pixelColor(x, y).alpha() > best.alpha())
                 best = image.pixelColor(x, y);
     return best.rgb() & 0xffffff;
+}
+
+// Relative luminance (WCAG 2) of an sRGB colour.
+double luminance(const QColor &colour)
+{
+    auto linear = [](double c) { return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
+    return 0.2126 * linear(colour.redF()) + 0.7152 * linear(colour.greenF()) + 0.0722 * linear(colour.blueF());
+}
+
+// The contrast between a card's title colour and the mean of the face painted behind its text.
+double titleContrast(LinkCard *card)
+{
+    const QColor ink = QColor::fromRgb(inkOf(card->titleLabel));
+    QImage face(card->size(), QImage::Format_ARGB32);
+    face.fill(Qt::transparent);
+    card->render(&face, QPoint(), QRegion(), QWidget::RenderFlags()); // the face alone, no children
+    const QLabel *label = card->titleLabel;
+    const QRect text(label->geometry().topLeft(),
+                     QSize(label->fontMetrics().horizontalAdvance(label->text()), label->height()));
+    double sum = 0;
+    int count = 0;
+    for (int y = text.top(); y <= text.bottom(); ++y) {
+        for (int x = text.left(); x <= std::min(text.right(), face.width() - 1); ++x) {
+            sum += luminance(face.pixelColor(x, y));
+            ++count;
+        }
+    }
+    const double behind = sum / count;
+    const double front = luminance(ink);
+    return (std::max(behind, front) + 0.05) / (std::min(behind, front) + 0.05);
 }
 
 } // namespace
@@ -203,6 +236,28 @@ private slots:
         kit::setTheme(inForce);
         page.updateTheme();
         QCOMPARE(inkOf(cardsOf(page).first()->titleLabel), title);
+    }
+
+    // Every title stays readable over its picture in either theme (4.5:1, the usual floor for text).
+    void titlesReadableOverEveryPicture_data()
+    {
+        QTest::addColumn<kit::Theme>("theme");
+        QTest::newRow("light") << kit::Theme::LIGHT;
+        QTest::newRow("dark") << kit::Theme::DARK;
+    }
+    void titlesReadableOverEveryPicture()
+    {
+        QFETCH(kit::Theme, theme);
+        storeThemeMode(theme);
+        kit::setTheme(theme);
+        CardDeckWidget page;
+        page.resize(1200, 900);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        for (LinkCard *card : cardsOf(page)) {
+            const double contrast = titleContrast(card);
+            QVERIFY2(contrast >= 4.5, qPrintable(QStringLiteral("%1: %2:1").arg(card->titleLabel->text()).arg(contrast)));
+        }
     }
 
     void cardParts()

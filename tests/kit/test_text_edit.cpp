@@ -3,10 +3,14 @@
 #include "kit/theme.h"
 #include "kit/theme_tokens.h"
 
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QMenu>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextCursor>
 
+#include <cstdlib>
 #include <memory>
 
 class TestTextEdit : public QObject
@@ -22,6 +26,8 @@ private slots:
     void editsReadAsTyped_data();
     void editsReadAsTyped();
     void pastedLineBreaksReadAsLf();
+    void contextMenuInTheKitColours_data();
+    void contextMenuInTheKitColours();
 };
 
 void TestTextEdit::paletteFollowsTheme()
@@ -163,6 +169,86 @@ void TestTextEdit::pastedLineBreaksReadAsLf()
     cursor.movePosition(QTextCursor::End);
     cursor.insertHtml(QStringLiteral("c<br>d&nbsp;e"));
     QCOMPARE(editor.text(), QStringLiteral("a\u2028bc\nd\u00A0e"));
+}
+
+
+namespace {
+
+// The pixel of the rectangle that stands out most from the background: the ink of its text.
+QColor inkIn(const QImage &image, const QRect &rect, const QColor &background)
+{
+    QColor ink = background;
+    int best = -1;
+    for (int y = rect.top(); y <= rect.bottom(); ++y) {
+        for (int x = rect.left(); x <= rect.right(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            const int distance = std::abs(c.red() - background.red()) + std::abs(c.green() - background.green())
+                                 + std::abs(c.blue() - background.blue());
+            if (distance > best) {
+                best = distance;
+                ink = c;
+            }
+        }
+    }
+    return ink;
+}
+
+QAction *actionNamed(QMenu *menu, const QString &objectName)
+{
+    for (QAction *action : menu->actions()) {
+        if (action->objectName() == objectName)
+            return action;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+// Under the page stack's "background: transparent" the standard menu came up as a black box
+// whose disabled entries looked like the enabled ones.
+void TestTextEdit::contextMenuInTheKitColours_data()
+{
+    QTest::addColumn<kit::Theme>("theme");
+    QTest::newRow("light") << kit::Theme::LIGHT;
+    QTest::newRow("dark") << kit::Theme::DARK;
+}
+
+void TestTextEdit::contextMenuInTheKitColours()
+{
+    QFETCH(kit::Theme, theme);
+    kit::setTheme(theme);
+    QWidget host;
+    host.setStyleSheet(QStringLiteral("background: transparent"));
+    auto *editor = new kit::TextEdit(&host);
+    editor->setPlainText(QStringLiteral("abc"));
+    host.resize(300, 200);
+    editor->resize(300, 200);
+    host.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&host));
+
+    const QPoint at(20, 20);
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at, editor->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(editor->viewport(), &event);
+    auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+    QVERIFY(menu);
+    QVERIFY(QTest::qWaitForWindowExposed(menu));
+    const QImage shot = menu->grab().toImage();
+
+    const kit::ThemeTokens &t = kit::tokens(theme);
+    QAction *undo = actionNamed(menu, QStringLiteral("edit-undo"));
+    QAction *selectAll = actionNamed(menu, QStringLiteral("select-all"));
+    QVERIFY(undo && selectAll);
+    QVERIFY(!undo->isEnabled());
+    QVERIFY(selectAll->isEnabled());
+    const QRect below = menu->actionGeometry(selectAll);
+    const QColor background = shot.pixelColor(below.right() - 2, below.center().y());
+    QCOMPARE(background, t.layerBackground);
+    const QColor enabledInk = inkIn(shot, menu->actionGeometry(selectAll), background);
+    const QColor disabledInk = inkIn(shot, menu->actionGeometry(undo), background);
+    QVERIFY2(enabledInk != disabledInk, qPrintable(enabledInk.name()));
+    // The enabled entry is written in the theme's text colour, so it reads on the fill.
+    QVERIFY2(std::abs(enabledInk.lightness() - t.text.lightness()) < 40, qPrintable(enabledInk.name()));
+    menu->close();
 }
 
 QTEST_MAIN(TestTextEdit)
