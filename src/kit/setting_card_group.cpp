@@ -1,7 +1,6 @@
 #include "kit/setting_card_group.h"
 
-#include "kit/body_label.h"
-#include "kit/theme_tokens.h"
+#include "kit/subtitle_label.h"
 
 #include <QVBoxLayout>
 
@@ -9,10 +8,9 @@ namespace kit {
 
 SettingCardGroup::SettingCardGroup(const QString &title, QWidget *parent)
     : QWidget(parent)
-    , m_title(new BodyLabel(title, this))
+    , m_title(new SubtitleLabel(title, this))
     , m_cards(new QVBoxLayout)
 {
-    m_title->setFont(uiFont(20, QFont::DemiBold));
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
