@@ -20,7 +20,6 @@ public:
     // Corner radius in pixels; negative (the default) takes the theme's control radius.
     // Half the side of a square button makes it round.
     void setRadius(int radius);
-    int radius() const { return m_radius; }
 
 protected:
     // Colours for the button's current state (enabled, hovered, pressed), read at every paint.

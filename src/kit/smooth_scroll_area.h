@@ -16,7 +16,6 @@ public:
 
     // Length of one wheel glide; 0 scrolls at once.
     void setScrollDuration(int milliseconds);
-    int scrollDuration() const { return m_duration; }
 
 protected:
     void wheelEvent(QWheelEvent *event) override;
