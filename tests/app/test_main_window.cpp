@@ -14,35 +14,15 @@
 #include "frameless/title_bar.h"
 #include "frameless/title_bar_button.h"
 
+#include "common/widget_fixture.h"
+
 #include <QApplication>
-#include <QDesktopServices>
 #include <QEnterEvent>
 #include <QPainter>
 #include <QScreen>
 #include <QStackedWidget>
 
 namespace {
-
-// Catches the addresses handed to the desktop instead of opening a browser.
-class UrlCatcher : public QObject
-{
-    Q_OBJECT
-public:
-    UrlCatcher() { QDesktopServices::setUrlHandler(QStringLiteral("https"), this, "open"); }
-    ~UrlCatcher() override { QDesktopServices::unsetUrlHandler(QStringLiteral("https")); }
-    QList<QUrl> opened;
-
-public slots:
-    void open(const QUrl &url) { opened.append(url); }
-};
-
-QImage render(QWidget &widget)
-{
-    QImage image(widget.size(), QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    widget.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
-    return image.convertToFormat(QImage::Format_ARGB32);
-}
 
 bool hasInk(const QImage &image, const QRect &area)
 {

@@ -8,8 +8,9 @@
 #include "kit/icon_widget.h"
 #include "kit/web_address.h"
 
+#include "common/widget_fixture.h"
+
 #include <QApplication>
-#include <QDesktopServices>
 #include <QEnterEvent>
 #include <QLabel>
 #include <QPainter>
@@ -20,38 +21,6 @@
 #include <cmath>
 
 namespace {
-
-// Catches the addresses handed to the desktop instead of opening a browser.
-class UrlCatcher : public QObject
-{
-    Q_OBJECT
-public:
-    UrlCatcher()
-    {
-        for (const QString &scheme : SCHEMES)
-            QDesktopServices::setUrlHandler(scheme, this, "open");
-    }
-    ~UrlCatcher() override
-    {
-        for (const QString &scheme : SCHEMES)
-            QDesktopServices::unsetUrlHandler(scheme);
-    }
-    QList<QUrl> opened;
-
-public slots:
-    void open(const QUrl &url) { opened.append(url); }
-
-private:
-    inline static const QStringList SCHEMES{QStringLiteral("https"), QStringLiteral("http")};
-};
-
-QImage render(QWidget &widget)
-{
-    QImage image(widget.size(), QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    widget.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
-    return image.convertToFormat(QImage::Format_ARGB32);
-}
 
 // A picture whose left quarter is red and the rest blue.
 QString quarterPicture(const QTemporaryDir &dir, QSize size)

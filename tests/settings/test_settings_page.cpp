@@ -17,10 +17,10 @@
 #include "kit/web_address.h"
 
 #include "common/file_fixture.h"
+#include "common/widget_fixture.h"
 
 #include <QApplication>
 #include <QComboBox>
-#include <QDesktopServices>
 #include <QLabel>
 #include <QSignalSpy>
 #include <QTimer>
@@ -137,7 +137,7 @@ private slots:
 
     void aboutLinksAndFooter()
     {
-        QDesktopServices::setUrlHandler(QStringLiteral("https"), this, "open");
+        UrlCatcher urls;
         SettingInterface page;
         page.resize(900, 700);
         page.show();
@@ -155,8 +155,7 @@ private slots:
         }
         QCOMPARE(page.bilibiliCard->title(), QStringLiteral("QuorbelPellim"));
         QCOMPARE(page.xhsCard->title(), QStringLiteral("QuorbelPellim"));
-        QCOMPARE(m_opened, (QList<QUrl>{page.bilibiliCard->url(), page.githubCard->url(), page.xhsCard->url()}));
-        QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+        QCOMPARE(urls.opened, (QList<QUrl>{page.bilibiliCard->url(), page.githubCard->url(), page.xhsCard->url()}));
 
         QVERIFY(page.copyrightLabel->text().endsWith(QLatin1String("(Version 1.0.0)")));
         QCOMPARE(page.copyrightLabel->styleSheet(), QStringLiteral("color: grey; font-size: 11px;"));
@@ -255,12 +254,6 @@ private slots:
         QCOMPARE(fieldOf(page.baiduAppIdCard)->text(), QStringLiteral("9999"));
         QCOMPARE(changed.size(), 1);
     }
-
-public slots:
-    void open(const QUrl &url) { m_opened.append(url); }
-
-private:
-    QList<QUrl> m_opened;
 };
 
 QTEST_MAIN(TestSettingsPage)
