@@ -20,6 +20,10 @@
 namespace {
 
 constexpr char ACCOUNT_NAME[] = "QuorbelPellim";
+// The about links: fixed web addresses.
+constexpr char BILIBILI_URL[] = "https://space.bilibili.com/";
+constexpr char GITHUB_URL[] = "https://github.com/QuorbelPellim";
+constexpr char XHS_URL[] = "https://www.xiaohongshu.com/search_result?keyword=QuorbelPellim";
 
 } // namespace
 

@@ -26,11 +26,6 @@ class SettingInterface : public kit::SmoothScrollArea
 {
     Q_OBJECT
 public:
-    // The about links: fixed web addresses.
-    static constexpr char BILIBILI_URL[] = "https://space.bilibili.com/";
-    static constexpr char GITHUB_URL[] = "https://github.com/QuorbelPellim";
-    static constexpr char XHS_URL[] = "https://www.xiaohongshu.com/search_result?keyword=QuorbelPellim";
-
     explicit SettingInterface(QWidget *parent = nullptr);
 
     // Shows customColorCard exactly while the stored colour option is CUSTOM; the argument
