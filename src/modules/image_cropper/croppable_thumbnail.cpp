@@ -19,6 +19,15 @@ namespace {
 // at least twice that wide.
 constexpr int PREVIEW_SOURCE_WIDTH = 960;
 
+// The largest box of the target's aspect ratio that fits width x height, truncated to whole pixels.
+QSize largest_of_aspect(int width, int height, QSize target)
+{
+    const double target_aspect = double(target.width()) / target.height();
+    if (target_aspect >= double(width) / height)
+        return {width, int(width / target_aspect)};
+    return {int(height * target_aspect), height};
+}
+
 } // namespace
 
 CroppableThumbnail::CroppableThumbnail(const QString &image_path, QWidget *parent)
@@ -138,17 +147,9 @@ void CroppableThumbnail::update_crop_rect_visuals(bool center_new_size)
         update();
         return;
     }
-    const double target_aspect = double(target_output_size.width()) / target_output_size.height();
-    const double preview_aspect = double(preview_w) / preview_h;
-    int visual_crop_w = 0;
-    int visual_crop_h = 0;
-    if (target_aspect >= preview_aspect) {
-        visual_crop_w = preview_w;
-        visual_crop_h = int(preview_w / target_aspect);
-    } else {
-        visual_crop_h = preview_h;
-        visual_crop_w = int(preview_h * target_aspect);
-    }
+    const QSize visual_crop = largest_of_aspect(preview_w, preview_h, target_output_size);
+    const int visual_crop_w = visual_crop.width();
+    const int visual_crop_h = visual_crop.height();
 
     int new_x = 0;
     int new_y = 0;
@@ -186,21 +187,11 @@ QRect CroppableThumbnail::get_crop_parameters_for_save() const
 {
     if (original_img.isNull() || !has_preview() || crop_rect.isNull() || !target_output_size.isValid())
         return QRect();
-    const int target_w = target_output_size.width();
-    const int target_h = target_output_size.height();
     const int orig_w = original_img.width();
     const int orig_h = original_img.height();
-    const double target_aspect = double(target_w) / target_h;
-    const double orig_aspect = double(orig_w) / orig_h;
-    int max_crop_w = 0;
-    int max_crop_h = 0;
-    if (target_aspect >= orig_aspect) {
-        max_crop_w = orig_w;
-        max_crop_h = int(orig_w / target_aspect);
-    } else {
-        max_crop_h = orig_h;
-        max_crop_w = int(orig_h * target_aspect);
-    }
+    const QSize max_crop = largest_of_aspect(orig_w, orig_h, target_output_size);
+    const int max_crop_w = max_crop.width();
+    const int max_crop_h = max_crop.height();
     if (orig_w == 0)
         return QRect();
     // The preview's width: it is always scaled to the card's width, also while it waits to be rebuilt.
