@@ -7,7 +7,6 @@
 #include "config.h"
 
 #include <QCoreApplication>
-#include <QTextStream>
 
 #include <cstdio>
 #include <iostream>

@@ -14,7 +14,6 @@
 #include "modules/image_cropper/waterfall_layout.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>

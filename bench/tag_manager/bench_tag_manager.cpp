@@ -13,8 +13,6 @@
 #include "kit/popup_recorder.h"
 
 #include <QApplication>
-#include <QDir>
-#include <QElapsedTimer>
 #include <QTemporaryDir>
 
 #include <dirent.h>
