@@ -16,7 +16,6 @@ namespace {
 
 // Source tokens per piece: leaves room in the 256 output tokens for a longer translation.
 constexpr int kTokenBudget = 120;
-constexpr size_t kBatchSize = 16;
 
 } // namespace
 
@@ -69,8 +68,12 @@ QStringList Translation::translateBatch(const QStringList &texts)
     DecodeOptions options;
     options.targetPrefix = m_targetPrefix;
     std::vector<QString> translated(pieces.size());
-    for (size_t begin = 0; begin < order.size(); begin += kBatchSize) {
-        const size_t end = std::min(order.size(), begin + kBatchSize);
+    for (size_t begin = 0, end = 0; begin < order.size(); begin = end) {
+        // Sorted by length: the sentence to add is the longest so far.
+        end = begin + 1;
+        while (end < order.size() && end - begin < kBatchSentences
+               && (end - begin + 1) * pieces[order[end]].size() <= kBatchTokens)
+            ++end;
         std::vector<std::vector<std::string>> batch;
         for (size_t i = begin; i < end; ++i)
             batch.push_back(pieces[order[i]]);

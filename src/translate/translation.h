@@ -34,6 +34,10 @@ public:
     QStringList translateBatch(const QStringList &texts);
     // Calls into the engine so far (one per batch of sentences), for tests of the cache.
     qint64 engineCalls() const { return m_engineCalls; }
+    // Most sentences per engine call, and most of them times the longest one's tokens: short sentences
+    // share the weights in large batches, long ones keep the decoder's caches small.
+    static constexpr size_t kBatchSentences = 64;
+    static constexpr size_t kBatchTokens = 1024;
 
 private:
     // The source pieces of one paragraph, already tokenized.

@@ -204,7 +204,7 @@ void TestTranslatePackage::batchMatchesOneByOne()
 
     // More sentences than one batch holds, of mixed lengths, repeats, paragraphs and blank texts.
     QStringList texts;
-    for (int i = 0; i < 24; ++i)
+    for (size_t i = 0; i < Translation::kBatchSentences + 8; ++i)
         texts << QStringLiteral("the dog %1 %2").arg(QStringLiteral("runs far ").repeated(i % 5)).arg(i);
     texts << QStringLiteral("the dog") << QString() << QStringLiteral("  ") << QStringLiteral("Mr. Smith reads. She sings.\n\nhello world")
           << QStringLiteral("the dog");
@@ -214,7 +214,7 @@ void TestTranslatePackage::batchMatchesOneByOne()
 
     const QStringList got = batched->translateBatch(texts);
     QCOMPARE(got.size(), texts.size());
-    // 28 distinct sentences to translate: two batches.
+    // 12 distinct sentences more than one batch holds: two batches.
     QCOMPARE(batched->engineCalls() - callsBefore, 2);
     QCOMPARE(got.front(), cachedFirst);
     for (qsizetype i = 0; i < texts.size(); ++i)

@@ -1,5 +1,7 @@
 #include "beam_search.h"
 
+#include "thread_pool.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -50,7 +52,7 @@ Hypothesis finish(const Beam &parent, int token, float logProb, const std::vecto
 } // namespace
 
 std::vector<std::vector<Hypothesis>> beamSearch(StepModel &model, const std::vector<std::vector<int>> &prefixes,
-                                                const SearchOptions &o)
+                                                const SearchOptions &o, ThreadPool *pool)
 {
     const int vocab = model.vocabularySize();
     const int k = std::max(o.beamSize, 1);
@@ -79,22 +81,29 @@ std::vector<std::vector<Hypothesis>> beamSearch(StepModel &model, const std::vec
         model.step(ids, disabled, step, logProbs, o.keepAttention ? &attention : nullptr);
 
         const bool last = step == o.maxLength - 1;
-        std::vector<int> keepRows;
-        int row0 = 0;
-        for (size_t si = 0; si < states.size(); ++si) {
-            auto &s = states[si];
-            if (s.done)
-                continue;
-            const auto &prefix = prefixes[si];
+        // Each live sentence's best candidates, found on the pool: the scan over its rows x vocabulary
+        // is most of the search's own time.
+        std::vector<int> live, firstRow;
+        std::vector<std::vector<std::pair<float, int>>> bests;
+        for (size_t si = 0, row = 0; si < states.size(); ++si)
+            if (!states[si].done) {
+                live.push_back(int(si));
+                bests.emplace_back().reserve(size_t(2 * k) + 1);
+                firstRow.push_back(int(row));
+                row += states[si].beams.size();
+            }
+        const auto worse = [](const std::pair<float, int> &a, const std::pair<float, int> &b) {
+            return a.first > b.first || (a.first == b.first && a.second < b.second);
+        };
+        const auto findBest = [&](int l) {
+            const auto &s = states[size_t(live[size_t(l)])];
+            const auto &prefix = prefixes[size_t(live[size_t(l)])];
+            const int row0 = firstRow[size_t(l)];
             const int rows = int(s.beams.size());
             const bool forced = size_t(step) < prefix.size();
             // The best `want` of rows x vocabulary in one pass: a min-heap on (score, then later index).
             const int want = std::min<int>(2 * k, rows * vocab);
-            std::vector<std::pair<float, int>> best;
-            best.reserve(size_t(want) + 1);
-            const auto worse = [](const std::pair<float, int> &a, const std::pair<float, int> &b) {
-                return a.first > b.first || (a.first == b.first && a.second < b.second);
-            };
+            auto &best = bests[size_t(l)];
             auto offer = [&](float score, int flat) {
                 if (score == kNegInf)
                     return;
@@ -128,6 +137,22 @@ std::vector<std::vector<Hypothesis>> beamSearch(StepModel &model, const std::vec
                 }
             }
             std::sort(best.begin(), best.end(), worse);
+        };
+        if (pool)
+            pool->parallelFor(int(live.size()), 1, [&](int l0, int l1) {
+                for (int l = l0; l < l1; ++l)
+                    findBest(l);
+            });
+        else
+            for (int l = 0; l < int(live.size()); ++l)
+                findBest(l);
+
+        std::vector<int> keepRows;
+        for (size_t l = 0; l < live.size(); ++l) {
+            auto &s = states[size_t(live[l])];
+            const auto &prefix = prefixes[size_t(live[l])];
+            const int row0 = firstRow[l];
+            const auto &best = bests[l];
             const int found = int(best.size());
 
             std::vector<Beam> next;
@@ -156,7 +181,6 @@ std::vector<std::vector<Hypothesis>> beamSearch(StepModel &model, const std::vec
                 if (flat % vocab != o.eosId)
                     extend(score, flat);
             }
-            row0 += rows;
             if (int(s.finished.size()) >= k || next.empty() || last) {
                 s.done = true;
                 keepRows.resize(keepRows.size() - next.size());

@@ -38,9 +38,12 @@ struct Hypothesis
     std::vector<std::vector<float>> attention; // one per entry of ids
 };
 
+class ThreadPool;
+
 // Beam search over `sentences` sentences whose rows the model holds in order, one row each at the start.
-// prefixes[s] is forced first for sentence s. Each result list is best first.
+// prefixes[s] is forced first for sentence s. Each result list is best first. With a pool, the
+// sentences' candidates of a step are searched in parallel (same results).
 std::vector<std::vector<Hypothesis>> beamSearch(StepModel &model, const std::vector<std::vector<int>> &prefixes,
-                                                const SearchOptions &options);
+                                                const SearchOptions &options, ThreadPool *pool = nullptr);
 
 } // namespace translate

@@ -44,7 +44,7 @@ std::vector<TokenResult> Translator::translate(const std::vector<std::vector<std
     search.keepAttention = options.replaceUnknowns;
 
     TransformerDecoding decoding(m, m_pool, ids);
-    const auto hypotheses = beamSearch(decoding, std::vector<std::vector<int>>(ids.size(), prefix), search);
+    const auto hypotheses = beamSearch(decoding, std::vector<std::vector<int>>(ids.size(), prefix), search, &m_pool);
 
     std::vector<TokenResult> results;
     const int unk = m.targetVocabulary.unkId();
