@@ -1,6 +1,7 @@
 #include "translation.h"
 
 #include "internal/text_splitter.h"
+#include "internal/thread_pool.h"
 #include "internal/tokenizer.h"
 #include "internal/translator.h"
 #include "translate_error.h"
@@ -9,6 +10,8 @@
 #include <QSet>
 
 #include <algorithm>
+#include <exception>
+#include <thread>
 
 namespace translate {
 
@@ -65,23 +68,20 @@ QStringList Translation::translateBatch(const QStringList &texts)
     for (size_t i = 0; i < order.size(); ++i)
         order[i] = i;
     std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return pieces[a].size() < pieces[b].size(); });
-    DecodeOptions options;
-    options.targetPrefix = m_targetPrefix;
-    std::vector<QString> translated(pieces.size());
+    std::vector<std::pair<size_t, size_t>> batches;
     for (size_t begin = 0, end = 0; begin < order.size(); begin = end) {
         // Sorted by length: the sentence to add is the longest so far.
         end = begin + 1;
         while (end < order.size() && end - begin < kBatchSentences
                && (end - begin + 1) * pieces[order[end]].size() <= kBatchTokens)
             ++end;
-        std::vector<std::vector<std::string>> batch;
-        for (size_t i = begin; i < end; ++i)
-            batch.push_back(pieces[order[i]]);
-        ++m_engineCalls;
-        const auto results = m_translator->translate(batch, options);
-        for (size_t i = begin; i < end; ++i)
-            translated[order[i]] = m_tokenizer->decode(results[i - begin].tokens).trimmed();
+        batches.emplace_back(begin, end);
     }
+    std::vector<TokenResult> tokens(pieces.size());
+    runBatches(pieces, order, batches, tokens);
+    std::vector<QString> translated(pieces.size());
+    for (size_t i = 0; i < pieces.size(); ++i)
+        translated[i] = m_tokenizer->decode(tokens[i].tokens).trimmed();
 
     const QString separator = m_to.startsWith(QLatin1String("zh")) ? QString() : QStringLiteral(" ");
     for (qsizetype t = 0; t < todo.size(); ++t) {
@@ -98,6 +98,55 @@ QStringList Translation::translateBatch(const QStringList &texts)
     for (const QString &text : texts)
         results << m_cache.value(text);
     return results;
+}
+
+void Translation::runBatches(const std::vector<std::vector<std::string>> &pieces, const std::vector<size_t> &order,
+                             const std::vector<std::pair<size_t, size_t>> &batches, std::vector<TokenResult> &results)
+{
+    DecodeOptions options;
+    options.targetPrefix = m_targetPrefix;
+    std::atomic<size_t> next{0};
+    const auto run = [&](const Translator &translator) {
+        for (size_t b; (b = next++) < batches.size();) {
+            const auto [begin, end] = batches[b];
+            std::vector<std::vector<std::string>> batch;
+            for (size_t i = begin; i < end; ++i)
+                batch.push_back(pieces[order[i]]);
+            ++m_engineCalls;
+            auto got = translator.translate(batch, options);
+            for (size_t i = begin; i < end; ++i)
+                results[order[i]] = std::move(got[i - begin]);
+        }
+    };
+    const int threads = m_pool->size();
+    if (batches.size() < 2 || threads < 2) {
+        run(*m_translator);
+        return;
+    }
+    // Two batches at a time, each on half of the compute threads: the serial parts of one's steps
+    // (beam search, cache copies) overlap the other's products, and each product has fewer threads
+    // to wait for. A sentence's result does not depend on its batch nor on the threads.
+    ThreadPool firstHalf(threads / 2), secondHalf(threads - threads / 2);
+    const Translator first = m_translator->onPool(firstHalf), second = m_translator->onPool(secondHalf);
+    std::exception_ptr error;
+    std::thread helper([&] {
+        try {
+            run(second);
+        } catch (...) {
+            error = std::current_exception();
+            next = batches.size();
+        }
+    });
+    try {
+        run(first);
+    } catch (...) {
+        next = batches.size();
+        helper.join();
+        throw;
+    }
+    helper.join();
+    if (error)
+        std::rethrow_exception(error);
 }
 
 std::vector<std::vector<std::string>> Translation::paragraphPieces(const QString &paragraph) const

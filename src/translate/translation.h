@@ -15,6 +15,7 @@ namespace translate {
 class ThreadPool;
 class Tokenizer;
 class Translator;
+struct TokenResult;
 
 // One direction of an installed package. translate() runs on the calling thread (using the store's
 // compute threads inside) and caches each text's result.
@@ -40,6 +41,9 @@ public:
     static constexpr size_t kBatchTokens = 1024;
 
 private:
+    // Translates the batches (ranges of `order`, which indexes pieces) into results[piece].
+    void runBatches(const std::vector<std::vector<std::string>> &pieces, const std::vector<size_t> &order,
+                    const std::vector<std::pair<size_t, size_t>> &batches, std::vector<TokenResult> &results);
     // The source pieces of one paragraph, already tokenized.
     std::vector<std::vector<std::string>> paragraphPieces(const QString &paragraph) const;
 

@@ -35,6 +35,8 @@ public:
     std::vector<TokenResult> translate(const std::vector<std::vector<std::string>> &sources,
                                        const DecodeOptions &options) const;
     const TransformerModel &model() const { return *m_model; }
+    // The same model on other compute threads.
+    Translator onPool(ThreadPool &pool) const { return Translator(m_model, pool); }
 
 private:
     std::shared_ptr<const TransformerModel> m_model;
