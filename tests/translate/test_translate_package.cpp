@@ -227,6 +227,15 @@ void TestTranslatePackage::batchMatchesOneByOne()
     QCOMPARE(batched->translate(texts[3]), got[3]);
     QCOMPARE(batched->engineCalls(), callsAfter);
     QVERIFY(batched->translateBatch({}).isEmpty());
+
+    // Long sentences go in smaller batches (each of these has at least 100 tokens), with the same results.
+    QStringList longTexts;
+    for (int i = 0; i < 11; ++i)
+        longTexts << (QStringLiteral("a ").repeated(99) + QString::number(i));
+    const QStringList gotLong = batched->translateBatch(longTexts);
+    QVERIFY(batched->engineCalls() - callsAfter >= 2);
+    for (qsizetype i = 0; i < longTexts.size(); ++i)
+        QCOMPARE(gotLong[i], single->translate(longTexts[i]));
 }
 
 void TestTranslatePackage::reinstallAndReplace()
