@@ -17,6 +17,12 @@ int attentionGrain(int keys, int headWidth)
     return std::max(1, 2048 / std::max(keys * headWidth, 1));
 }
 
+// Rows per chunk of row-wise work (normalisation, residual sums): about 16k values.
+int rowGrain(int d)
+{
+    return std::max(1, 16384 / std::max(d, 1));
+}
+
 } // namespace
 
 TransformerDecoding::StepCache &TransformerDecoding::StepCache::operator=(const StepCache &other)
@@ -70,12 +76,25 @@ void TransformerDecoding::embed(const TransformerStack &stack, const std::vector
         ops::layerNorm(stack.embeddingNorm, x, int(ids.size()), d, m_model.layerNormEpsilon, x);
 }
 
+// Row by row on the pool once there are many rows: at a few hundred rows a serial pass keeps the
+// other threads waiting.
+void TransformerDecoding::normalize(const LayerNorm &norm, const float *x, int m, float *y)
+{
+    const int d = m_model.dModel;
+    m_pool.parallelFor(m, rowGrain(d), [&](int r0, int r1) {
+        ops::layerNorm(norm, x + size_t(r0) * d, r1 - r0, d, m_model.layerNormEpsilon, y + size_t(r0) * d);
+    });
+}
+
 void TransformerDecoding::residual(const LayerNorm &norm, bool preNorm, float *x, const float *out, int m)
 {
     const int d = m_model.dModel;
-    ops::add(x, out, size_t(m) * d);
-    if (!preNorm)
-        ops::layerNorm(norm, x, m, d, m_model.layerNormEpsilon, x);
+    m_pool.parallelFor(m, rowGrain(d), [&](int r0, int r1) {
+        float *xr = x + size_t(r0) * d;
+        ops::add(xr, out + size_t(r0) * d, size_t(r1 - r0) * d);
+        if (!preNorm)
+            ops::layerNorm(norm, xr, r1 - r0, d, m_model.layerNormEpsilon, xr);
+    });
 }
 
 void TransformerDecoding::feedForward(const TransformerLayer &layer, const TransformerStack &stack, float *x, int m)
@@ -86,7 +105,7 @@ void TransformerDecoding::feedForward(const TransformerLayer &layer, const Trans
     m_ffnOut.resize(size_t(m) * d);
     const float *src = x;
     if (stack.preNorm) {
-        ops::layerNorm(layer.ffnNorm, x, m, d, m_model.layerNormEpsilon, m_ffnIn.data());
+        normalize(layer.ffnNorm, x, m, m_ffnIn.data());
         src = m_ffnIn.data();
     }
     ops::linearActivate(layer.ffnIn, stack.activation, src, m, m_hidden.data(), m_pool);
@@ -118,7 +137,7 @@ TransformerDecoding::TransformerDecoding(const TransformerModel &model, ThreadPo
     for (const auto &layer : enc.layers) {
         const float *src = x.data();
         if (enc.preNorm) {
-            ops::layerNorm(layer.selfNorm, x.data(), t, d, model.layerNormEpsilon, in.data());
+            normalize(layer.selfNorm, x.data(), t, in.data());
             src = in.data();
         }
         ops::linear(layer.selfQkv, src, t, qkv.data(), pool);
@@ -170,7 +189,7 @@ void TransformerDecoding::step(const std::vector<int> &ids, const std::vector<in
         const auto &layer = dec.layers[li];
         const float *src = x;
         if (dec.preNorm) {
-            ops::layerNorm(layer.selfNorm, x, n, d, m_model.layerNormEpsilon, m_in.data());
+            normalize(layer.selfNorm, x, n, m_in.data());
             src = m_in.data();
         }
         auto &cacheK = m_selfK[li];
@@ -202,7 +221,7 @@ void TransformerDecoding::step(const std::vector<int> &ids, const std::vector<in
 
         src = x;
         if (dec.preNorm) {
-            ops::layerNorm(layer.crossNorm, x, n, d, m_model.layerNormEpsilon, m_in.data());
+            normalize(layer.crossNorm, x, n, m_in.data());
             src = m_in.data();
         }
         const bool align = attention && int(li) == m_model.alignmentLayer;

@@ -26,6 +26,7 @@ private:
     void embed(const TransformerStack &stack, const std::vector<int> &ids, const std::vector<int> &positions,
                bool zeroTokens, float *x) const;
     void feedForward(const TransformerLayer &layer, const TransformerStack &stack, float *x, int m);
+    void normalize(const LayerNorm &norm, const float *x, int m, float *y);
     void residual(const LayerNorm &norm, bool preNorm, float *x, const float *out, int m);
 
     const TransformerModel &m_model;
