@@ -107,8 +107,9 @@ void Translation::runBatches(const std::vector<std::vector<std::string>> &pieces
     options.targetPrefix = m_targetPrefix;
     std::atomic<size_t> next{0};
     const auto run = [&](const Translator &translator) {
+        // Longest sentences first: the two halves then run out of work at about the same time.
         for (size_t b; (b = next++) < batches.size();) {
-            const auto [begin, end] = batches[b];
+            const auto [begin, end] = batches[batches.size() - 1 - b];
             std::vector<std::vector<std::string>> batch;
             for (size_t i = begin; i < end; ++i)
                 batch.push_back(pieces[order[i]]);
