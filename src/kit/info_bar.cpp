@@ -228,12 +228,9 @@ InfoBar::InfoBar(InfoBarIcon icon, const QString &title, const QString &content,
         connect(close, &QAbstractButton::clicked, this, &QWidget::close);
     }
 
-    followTheme(this, [this] {
-        QPalette p = palette();
-        p.setColor(QPalette::WindowText, tokens().text);
-        m_titleLabel->setPalette(p);
-        m_contentLabel->setPalette(p);
-    });
+    followTheme(this);
+    followThemeText(m_titleLabel);
+    followThemeText(m_contentLabel);
 
     if (PopupRecorder *recorder = PopupRecorder::active())
         recorder->record(*this);

@@ -57,12 +57,9 @@ MessageBox::MessageBox(const QString &title, const QString &content, QWidget *pa
     column->addWidget(m_buttonBar);
     m_card->setFixedWidth(CARD_WIDTH);
 
-    followTheme(this, [this] {
-        QPalette p = palette();
-        p.setColor(QPalette::WindowText, tokens().text);
-        titleLabel->setPalette(p);
-        contentLabel->setPalette(p);
-    });
+    followTheme(this);
+    followThemeText(titleLabel);
+    followThemeText(contentLabel);
 }
 
 int MessageBox::exec()
