@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <exception>
 #include <thread>
+#include <utility>
 
 namespace translate {
 
@@ -152,11 +153,19 @@ void Translation::runBatches(const std::vector<std::vector<std::string>> &pieces
 
 std::vector<std::vector<std::string>> Translation::paragraphPieces(const QString &paragraph) const
 {
-    const auto count = [this](const QString &s) { return int(m_tokenizer->encode(s).size()); };
+    // The budget split counts the whole sentence first; most sentences fit, so that encoding is kept.
+    QString counted;
+    std::vector<std::string> countedTokens;
+    const auto count = [&](const QString &s) {
+        counted = s;
+        countedTokens = m_tokenizer->encode(s);
+        return int(countedTokens.size());
+    };
     std::vector<std::vector<std::string>> pieces;
     for (const QString &sentence : splitSentences(paragraph))
         for (const QString &piece : splitByBudget(sentence, kTokenBudget, count)) {
-            auto tokens = m_tokenizer->encode(piece);
+            auto tokens = piece == counted ? std::exchange(countedTokens, {}) : m_tokenizer->encode(piece);
+            counted.clear();
             if (!tokens.empty())
                 pieces.push_back(std::move(tokens));
         }
