@@ -4,6 +4,7 @@
 #include "kit/push_button.h"
 
 #include <QImage>
+#include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -40,14 +41,24 @@ class TestCroppableThumbnail : public QObject
         return c;
     }
 
+    // A left-button drag of the frame from one card point to another.
+    static void drag(CroppableThumbnail &c, QPoint from, QPoint to)
+    {
+        QTest::mousePress(&c, Qt::LeftButton, {}, from);
+        QTest::mouseMove(&c, to);
+        QTest::mouseRelease(&c, Qt::LeftButton, {}, to);
+    }
+
 private slots:
     void heightForWidth_data();
     void heightForWidth();
     void frameRule_data();
     void frameRule();
-    void frameKeepsItsCentreAtTheSameSize_data();
-    void frameKeepsItsCentreAtTheSameSize();
+    void frameStaysWhereItWasDragged_data();
+    void frameStaysWhereItWasDragged();
     void frameKeepsItsPlaceWhenTheCardIsResized();
+    void resizesEndingAtOneWidthGiveOneFrame_data();
+    void resizesEndingAtOneWidthGiveOneFrame();
     void newOutputSizeRecentres();
     void clamp_data();
     void clamp();
@@ -114,25 +125,26 @@ void TestCroppableThumbnail::frameRule()
     QVERIFY(!c->crop_rect.isNull());
 }
 
-void TestCroppableThumbnail::frameKeepsItsCentreAtTheSameSize_data()
+void TestCroppableThumbnail::frameStaysWhereItWasDragged_data()
 {
     QTest::addColumn<int>("side");
-    QTest::addColumn<int>("left");
 
-    // Qt's centre of an even-sized rectangle lies half a pixel up-left of its middle.
-    QTest::newRow("100 wide moves to 9") << 100 << 9;
-    QTest::newRow("101 wide stays at 10") << 101 << 10;
+    // Qt's centre of an even-sized rectangle lies half a pixel up-left of its middle: taken
+    // as the frame's place, it moved such a frame a pixel at every recomputation.
+    QTest::newRow("100 wide") << 100;
+    QTest::newRow("101 wide") << 101;
 }
 
-void TestCroppableThumbnail::frameKeepsItsCentreAtTheSameSize()
+void TestCroppableThumbnail::frameStaysWhereItWasDragged()
 {
     QFETCH(int, side);
-    QFETCH(int, left);
 
     const auto c = card({400, 300}, {300, side}, {1, 1});
-    c->crop_rect.moveLeft(10);
+    const QPoint grip = c->crop_rect.center();
+    drag(*c, grip, grip + QPoint(10 - c->crop_rect.left(), 0));
+    QCOMPARE(c->crop_rect, QRect(10, 0, side, side));
     c->update_crop_rect_visuals();
-    QCOMPARE(c->crop_rect, QRect(left, 0, side, side));
+    QCOMPARE(c->crop_rect, QRect(10, 0, side, side));
 }
 
 void TestCroppableThumbnail::frameKeepsItsPlaceWhenTheCardIsResized()
@@ -143,14 +155,49 @@ void TestCroppableThumbnail::frameKeepsItsPlaceWhenTheCardIsResized()
     QCOMPARE(c->crop_rect, QRect(0, 75, 300, 300)); // still centred
 
     // Dragged to the bottom, it stays at the bottom of the picture as the card grows and shrinks.
-    QTest::mousePress(c.get(), Qt::LeftButton, {}, QPoint(150, 200));
-    QTest::mouseMove(c.get(), QPoint(150, 400));
-    QTest::mouseRelease(c.get(), Qt::LeftButton, {}, QPoint(150, 400));
+    drag(*c, QPoint(150, 200), QPoint(150, 400));
     QCOMPARE(c->crop_rect, QRect(0, 150, 300, 300));
     c->resize(200, 300);
     QCOMPARE(c->crop_rect, QRect(0, 100, 200, 200));
     c->resize(400, 600);
     QCOMPARE(c->crop_rect, QRect(0, 200, 400, 400));
+}
+
+void TestCroppableThumbnail::resizesEndingAtOneWidthGiveOneFrame_data()
+{
+    QTest::addColumn<QList<int>>("widths"); // the card's widths in turn, back at 300 after the last
+
+    QList<int> sweep;
+    for (int w = 304; w <= 700; w += 4)
+        sweep << w;
+    for (int w = 696; w > 300; w -= 4)
+        sweep << w;
+    QTest::newRow("swept wider and back in 4 px steps") << sweep;
+    QTest::newRow("one pixel narrower") << QList<int>{299};
+    QTest::newRow("far narrower, where the frame hits the edge") << QList<int>{120, 40, 9};
+    QRandomGenerator random(16);
+    QList<int> walk;
+    for (int i = 0; i < 300; ++i)
+        walk << 150 + int(random.bounded(400));
+    QTest::newRow("random widths") << walk;
+}
+
+void TestCroppableThumbnail::resizesEndingAtOneWidthGiveOneFrame()
+{
+    QFETCH(QList<int>, widths);
+
+    // A 16:9 picture, its square frame dragged 40 px left of the centre.
+    const auto c = card({1920, 1080}, {300, 168}, {512, 512});
+    const QPoint grip = c->crop_rect.center();
+    drag(*c, grip, grip - QPoint(40, 0));
+    const QRect frame = c->crop_rect;
+    const QRect crop = c->get_crop_parameters_for_save();
+    QCOMPARE(frame, QRect(26, 0, 168, 168));
+    for (const int w : std::as_const(widths))
+        c->resize(w, c->heightForWidth(w));
+    c->resize(300, 168);
+    QCOMPARE(c->crop_rect, frame);
+    QCOMPARE(c->get_crop_parameters_for_save(), crop);
 }
 
 void TestCroppableThumbnail::newOutputSizeRecentres()
@@ -382,7 +429,8 @@ void TestCroppableThumbnail::previewFollowsTheCardWidth()
 
     // The frame maps to the same pixels of the picture before and after the preview is rebuilt.
     c.set_target_output_size(100, 100);
-    c.crop_rect.moveLeft(30);
+    const QPoint grip = c.crop_rect.center();
+    drag(c, grip, grip + QPoint(30 - c.crop_rect.left(), 0));
     c.resize(240, 180);
     const QRect waiting = c.get_crop_parameters_for_save();
     c.render(&shot, QPoint(), QRegion(), QWidget::DrawWindowBackground);

@@ -146,6 +146,7 @@ private slots:
     void columnCountFromViewport();
     void addingFiles();
     void addingKeepsPlacedFramesAndTypingRecentres();
+    void newCardIsCentredOnItsRealSize();
     void sizeFields_data();
     void sizeFields();
     void deletingOneCard();
@@ -287,6 +288,18 @@ void TestImageCropperPage::addingKeepsPlacedFramesAndTypingRecentres()
     // A typed size re-centres every frame.
     type(m_page->width_input, QStringLiteral("512"));
     QCOMPARE(tall->crop_rect.center().y(), centred.center().y());
+}
+
+void TestImageCropperPage::newCardIsCentredOnItsRealSize()
+{
+    // Far taller than the size a card has before the layout places it.
+    writeBands(path("thin.png"), {51, 2000}, 5);
+    addFiles({"thin.png"});
+    CroppableThumbnail *card = m_page->item_widgets[0];
+    QTRY_VERIFY(card->width() > 0 && card->width() < 640);
+    QTRY_COMPARE(card->height(), card->heightForWidth(card->width()));
+    const int side = card->width();
+    QCOMPARE(card->crop_rect, QRect(0, (card->height() - side) / 2, side, side));
 }
 
 void TestImageCropperPage::sizeFields_data()

@@ -11,6 +11,7 @@
 #include <QPainterPath>
 
 #include <algorithm>
+#include <cmath>
 #include <new>
 
 namespace {
@@ -26,6 +27,13 @@ QSize largest_of_aspect(int width, int height, QSize target)
     if (target_aspect >= double(width) / height)
         return {width, int(width / target_aspect)};
     return {int(height * target_aspect), height};
+}
+
+// To the nearest whole pixel, halves down: a centred frame with an odd pixel to spare sits
+// to its left and top, as (card - frame) / 2 puts it.
+int nearest(double value)
+{
+    return int(std::ceil(value - 0.5));
 }
 
 } // namespace
@@ -151,25 +159,12 @@ void CroppableThumbnail::update_crop_rect_visuals(bool center_new_size)
     const int visual_crop_w = visual_crop.width();
     const int visual_crop_h = visual_crop.height();
 
-    int new_x = 0;
-    int new_y = 0;
-    if (center_new_size || crop_rect.isNull()) {
-        new_x = (preview_w - visual_crop_w) / 2;
-        new_y = (preview_h - visual_crop_h) / 2;
-    } else if (m_frame_card_size == size()) {
-        const QPoint current_center = crop_rect.center();
-        new_x = current_center.x() - visual_crop_w / 2;
-        new_y = current_center.y() - visual_crop_h / 2;
-    } else {
-        // The card was resized: the frame keeps its place on the picture, its centre scaled
-        // with the card.
-        const double center_x = (crop_rect.x() + crop_rect.width() / 2.0) * preview_w / m_frame_card_size.width();
-        const double center_y = (crop_rect.y() + crop_rect.height() / 2.0) * preview_h / m_frame_card_size.height();
-        new_x = int(center_x - visual_crop_w / 2.0);
-        new_y = int(center_y - visual_crop_h / 2.0);
-    }
+    if (center_new_size || crop_rect.isNull())
+        m_frame_centre = QPointF(0.5, 0.5);
+    // Placed from the kept centre at every size, never from the last frame, so no resize moves it.
+    const int new_x = nearest(m_frame_centre.x() * preview_w - visual_crop_w / 2.0);
+    const int new_y = nearest(m_frame_centre.y() * preview_h - visual_crop_h / 2.0);
     crop_rect = QRect(new_x, new_y, visual_crop_w, visual_crop_h);
-    m_frame_card_size = size();
     _clamp_crop_rect();
     update();
 }
@@ -244,6 +239,8 @@ void CroppableThumbnail::mouseMoveEvent(QMouseEvent *event)
         return;
     crop_rect.moveTopLeft(current_crop_origin_on_drag + (event->position().toPoint() - drag_start_pos));
     _clamp_crop_rect();
+    m_frame_centre = QPointF((crop_rect.x() + crop_rect.width() / 2.0) / width(),
+                             (crop_rect.y() + crop_rect.height() / 2.0) / height());
     update();
 }
 

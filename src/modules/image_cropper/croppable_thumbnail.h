@@ -3,6 +3,7 @@
 #include <QImage>
 #include <QPixmap>
 #include <QPoint>
+#include <QPointF>
 #include <QRect>
 #include <QSize>
 #include <QString>
@@ -69,6 +70,7 @@ private:
     QPixmap m_preview_source;
     // scaled_pixmap is not yet at the card's width.
     bool m_preview_stale = false;
-    // The card's size when the frame was last placed, to scale the frame's centre with it.
-    QSize m_frame_card_size;
+    // The frame's centre as a fraction of the card's width and height: its place on the picture,
+    // changed only by a drag or a centring.
+    QPointF m_frame_centre{0.5, 0.5};
 };
