@@ -14,7 +14,10 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPropertyAnimation>
+#include <QTextLayout>
 #include <QTimer>
+
+#include <cmath>
 
 namespace kit {
 namespace {
@@ -45,6 +48,69 @@ protected:
             painter.drawRoundedRect(QRectF(rect()).adjusted(2, 2, -2, -2), 4, 4);
         }
         drawIcon(FluentIcon::CLOSE, &painter, QRectF(10, 10, 12, 12), t.text);
+    }
+};
+
+// The bar's text. Wrapped, it also breaks inside a word too long for its line (a file name in a
+// narrow bar), which QLabel would let run out of the bar.
+class ContentLabel final : public QLabel
+{
+public:
+    using QLabel::QLabel;
+
+    int heightForWidth(int width) const override
+    {
+        if (!wordWrap())
+            return QLabel::heightForWidth(width);
+        QTextLayout layout;
+        return int(std::ceil(layOut(layout, width)));
+    }
+    QSize sizeHint() const override
+    {
+        if (!wordWrap())
+            return QLabel::sizeHint();
+        const int width = fontMetrics().horizontalAdvance(text()) + 1;
+        return {width, heightForWidth(width)};
+    }
+    QSize minimumSizeHint() const override
+    {
+        if (!wordWrap())
+            return QLabel::minimumSizeHint();
+        return {fontMetrics().averageCharWidth(), fontMetrics().height()};
+    }
+
+protected:
+    void paintEvent(QPaintEvent *event) override
+    {
+        if (!wordWrap()) {
+            QLabel::paintEvent(event);
+            return;
+        }
+        QPainter painter(this);
+        painter.setPen(palette().color(foregroundRole()));
+        QTextLayout layout;
+        layOut(layout, width());
+        layout.draw(&painter, QPointF());
+    }
+
+private:
+    // Lines of at most width pixels, breaking at word boundaries where it can; gives their height.
+    qreal layOut(QTextLayout &layout, int width) const
+    {
+        layout.setText(QString(text()).replace(u'\n', QChar::LineSeparator));
+        layout.setFont(font());
+        QTextOption option;
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        qreal y = 0;
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(width);
+            line.setPosition(QPointF(0, y));
+            y += line.height();
+        }
+        layout.endLayout();
+        return y;
     }
 };
 
@@ -199,7 +265,7 @@ InfoBar::InfoBar(InfoBarIcon icon, const QString &title, const QString &content,
     , m_duration(duration)
     , m_position(position)
     , m_titleLabel(new QLabel(title, this))
-    , m_contentLabel(new QLabel(content, this))
+    , m_contentLabel(new ContentLabel(content, this))
 {
     m_titleLabel->setFont(uiFont(14, QFont::DemiBold));
     m_contentLabel->setFont(uiFont(14));
@@ -210,7 +276,9 @@ InfoBar::InfoBar(InfoBarIcon icon, const QString &title, const QString &content,
     m_titleLabel->setTextFormat(Qt::PlainText);
     m_contentLabel->setTextFormat(Qt::PlainText);
     m_titleLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    m_contentLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    // A wrapped text is drawn by its own layout, which shows no selection.
+    m_contentLabel->setTextInteractionFlags(orient == Qt::Vertical ? Qt::NoTextInteraction
+                                                                   : Qt::TextSelectableByMouse);
 
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(44, 6, isClosable ? 7 : 16, 6);

@@ -1,9 +1,14 @@
 #include "modules/image_cropper/croppable_thumbnail.h"
 
+#include "kit/info_bar.h"
 #include "kit/popup_recorder.h"
 #include "kit/push_button.h"
+#include "kit/theme.h"
+#include "kit/theme_tokens.h"
 
 #include <QImage>
+#include <QLabel>
+#include <QScopeGuard>
 #include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -69,6 +74,10 @@ private slots:
     void drags_data();
     void drags();
     void painting();
+    void failedCardLook_data();
+    void failedCardLook();
+    void deleteButtonStandsOutOnAnyPicture_data();
+    void deleteButtonStandsOutOnAnyPicture();
     void deleteButton();
     void failedCard();
     void pixmapSharesThePicture();
@@ -332,12 +341,94 @@ void TestCroppableThumbnail::painting()
     QVERIFY2(qAbs(dark.red() - 155) <= 1 && dark.red() == dark.blue(), qPrintable(dark.name()));
     const QColor outline = shot.pixelColor(100, 50);
     QVERIFY2(outline.red() > outline.green() + 40, qPrintable(outline.name()));
+}
 
-    CroppableThumbnail failed(m_dir.filePath(QStringLiteral("missing.png")));
-    failed.resize(200, 50);
-    QImage grey(failed.size(), QImage::Format_RGB32);
-    failed.render(&grey, QPoint(), QRegion(), QWidget::DrawWindowBackground);
-    QCOMPARE(grey.pixelColor(2, 2), QColor(50, 50, 50));
+void TestCroppableThumbnail::failedCardLook_data()
+{
+    QTest::addColumn<kit::Theme>("theme");
+    QTest::newRow("light") << kit::Theme::LIGHT;
+    QTest::newRow("dark") << kit::Theme::DARK;
+}
+
+void TestCroppableThumbnail::failedCardLook()
+{
+    QFETCH(kit::Theme, theme);
+    kit::setTheme(theme);
+    const auto restore = qScopeGuard([] { kit::setTheme(kit::Theme::LIGHT); });
+    const kit::ThemeTokens &t = kit::tokens();
+
+    CroppableThumbnail failed(m_dir.filePath(QStringLiteral("IMG_20240101_123456_0001_long_name.jpg")));
+    failed.show();
+    failed.resize(220, failed.heightForWidth(220));
+
+    // The bar stands whole on the card, its text wrapped to the card's width.
+    auto *bar = failed.findChild<kit::InfoBar *>();
+    QVERIFY(bar);
+    QVERIFY2(failed.rect().contains(bar->geometry()), qPrintable(QStringLiteral("bar %1,%2 %3x%4 on a card %5 high")
+        .arg(bar->x()).arg(bar->y()).arg(bar->width()).arg(bar->height()).arg(failed.height())));
+    QCOMPARE(bar->title(), QStringLiteral("加载失败"));
+    QCOMPARE(bar->content(), QStringLiteral("图片加载失败: IMG_20240101_123456_0001_long_name.jpg"));
+    for (QLabel *label : bar->findChildren<QLabel *>()) {
+        QVERIFY(bar->rect().contains(label->geometry()));
+        QVERIFY2(label->height() >= label->heightForWidth(label->width()), qPrintable(label->text()));
+    }
+
+    // Once the bar has gone, the card's own texts in the theme's colours on the theme's layer.
+    bar->close();
+    QTRY_VERIFY(!failed.findChild<kit::InfoBar *>());
+    failed.resize(220, failed.heightForWidth(220));
+    const QImage shot = failed.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    QCOMPARE(shot.pixelColor(4, shot.height() - 4), t.layerBackground);
+    const auto blended = [&](QColor ink) {
+        const QColor under = t.layerBackground;
+        const double a = ink.alphaF();
+        return QColor::fromRgbF(ink.redF() * a + under.redF() * (1 - a), ink.greenF() * a + under.greenF() * (1 - a),
+                                ink.blueF() * a + under.blueF() * (1 - a));
+    };
+    const QColor text = blended(t.text);
+    int closest = 255;
+    for (int y = 0; y < shot.height(); ++y) {
+        for (int x = 0; x < shot.width() - 30; ++x) { // left of the delete button
+            const QColor p = shot.pixelColor(x, y);
+            closest = std::min(closest, std::max({qAbs(p.red() - text.red()), qAbs(p.green() - text.green()),
+                                                  qAbs(p.blue() - text.blue())}));
+        }
+    }
+    QVERIFY2(closest <= 8, qPrintable(QString::number(closest)));
+}
+
+void TestCroppableThumbnail::deleteButtonStandsOutOnAnyPicture_data()
+{
+    QTest::addColumn<kit::Theme>("theme");
+    QTest::addColumn<QColor>("picture");
+    QTest::newRow("light theme, white picture") << kit::Theme::LIGHT << QColor(Qt::white);
+    QTest::newRow("light theme, black picture") << kit::Theme::LIGHT << QColor(Qt::black);
+    QTest::newRow("dark theme, white picture") << kit::Theme::DARK << QColor(Qt::white);
+    QTest::newRow("dark theme, black picture") << kit::Theme::DARK << QColor(Qt::black);
+}
+
+void TestCroppableThumbnail::deleteButtonStandsOutOnAnyPicture()
+{
+    QFETCH(kit::Theme, theme);
+    QFETCH(QColor, picture);
+    kit::setTheme(theme);
+    const auto restore = qScopeGuard([] { kit::setTheme(kit::Theme::LIGHT); });
+
+    CroppableThumbnail c(writePicture(m_dir, QStringLiteral("plain.png"), {400, 300}, picture));
+    c.show();
+    c.resize(220, 165);
+    const QImage shot = c.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    // The X's strokes and the disc around them differ from the picture and from each other.
+    const QRect button = c.delete_button->geometry().adjusted(3, 3, -3, -3);
+    int darkest = 255, lightest = 0;
+    for (int y = button.top(); y <= button.bottom(); ++y) {
+        for (int x = button.left(); x <= button.right(); ++x) {
+            const int grey = qGray(shot.pixel(x, y));
+            darkest = std::min(darkest, grey);
+            lightest = std::max(lightest, grey);
+        }
+    }
+    QVERIFY2(darkest < 80 && lightest > 200, qPrintable(QStringLiteral("%1..%2").arg(darkest).arg(lightest)));
 }
 
 void TestCroppableThumbnail::deleteButton()
@@ -367,14 +458,14 @@ void TestCroppableThumbnail::failedCard()
 
     QVERIFY(c.original_img.isNull());
     QVERIFY(c.pixmap.isNull());
-    QCOMPARE(c.heightForWidth(300), 50);
-    QCOMPARE(c.sizeHint(), QSize(200, 50));
+    QVERIFY(c.heightForWidth(300) >= 50);
+    QCOMPARE(c.sizeHint(), QSize(200, c.heightForWidth(200)));
     c.set_target_output_size(512, 512);
     QCOMPARE(c.target_output_size, QSize());
     QCOMPARE(c.get_crop_parameters_for_save(), QRect());
     QSignalSpy spy(&c, &CroppableThumbnail::delete_requested);
     c.show();
-    c.resize(200, 50);
+    c.resize(200, c.heightForWidth(200));
     QTest::mouseClick(c.delete_button, Qt::LeftButton);
     QCOMPARE(spy.count(), 1);
 

@@ -264,7 +264,6 @@ private slots:
         const LoadedImage loaded = load_rgb(path(name));
         QVERIFY(loaded.image.isNull());
         QVERIFY2(loaded.error.contains(errorPart), qPrintable(loaded.error));
-        QVERIFY2(loaded.error.contains(path(name)), qPrintable(loaded.error));
     }
 
     void cropBoxes_data()

@@ -4,6 +4,7 @@
 #include "frameless/title_bar.h"
 #include "frameless/title_bar_button.h"
 
+#include <QLabel>
 #include <QPointer>
 #include <QTest>
 
@@ -112,6 +113,29 @@ private slots:
         plain.resize(900, 600);
         plain.show();
         QCOMPARE(kit::InfoBar::info(QStringLiteral("t"), QStringLiteral("c"), &plain, -1, position)->y(), 24);
+    }
+
+    void wrappedTextBreaksLongWords()
+    {
+        // A file name far wider than a narrow vertical bar, with no place to break at a word.
+        QWidget host;
+        const QString name = QStringLiteral("IMG_20240101_123456_").repeated(4) + QStringLiteral(".jpg");
+        kit::InfoBar *bar = kit::InfoBar::make(kit::InfoBarIcon::ERROR, QStringLiteral("加载失败"),
+                                               QStringLiteral("图片加载失败: ") + name, &host, -1,
+                                               kit::InfoBarPosition::NONE, Qt::Vertical, false);
+        host.show();
+        bar->setGeometry(0, 0, 200, bar->heightForWidth(200));
+        QLabel *content = nullptr;
+        for (QLabel *label : bar->findChildren<QLabel *>())
+            if (label->text().endsWith(name))
+                content = label;
+        QVERIFY(content);
+        QVERIFY(bar->rect().contains(content->geometry()));
+        // As many lines as the name needs at the label's width, all inside the bar.
+        const int lines = content->fontMetrics().horizontalAdvance(name) / content->width() + 1;
+        QVERIFY2(content->height() >= lines * content->fontMetrics().height(),
+                 qPrintable(QStringLiteral("%1 px for %2 lines").arg(content->height()).arg(lines)));
+        QCOMPARE(bar->content(), QStringLiteral("图片加载失败: ") + name);
     }
 
     void closesAfterItsDuration()

@@ -2,8 +2,10 @@
 
 #include "modules/image_cropper/image_library.h"
 
+#include "kit/follow_theme.h"
 #include "kit/info_bar.h"
 #include "kit/push_button.h"
+#include "kit/theme_tokens.h"
 
 #include <QFileInfo>
 #include <QMouseEvent>
@@ -29,6 +31,31 @@ QSize largest_of_aspect(int width, int height, QSize target)
     return {int(height * target_aspect), height};
 }
 
+// A card without a picture: its texts keep clear of the delete button above them.
+constexpr int FAILED_TOP = 28;
+constexpr int FAILED_MARGIN = 8;
+constexpr int FAILED_MIN_HEIGHT = 50;
+constexpr int FAILED_TEXT_FLAGS = Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap;
+
+// The delete button lies on the picture, not on the themed page: it keeps the dark theme's look
+// in both themes, a dark disc under a white X, which stands out on light and dark pictures alike.
+class DeleteButton final : public kit::PushButton
+{
+public:
+    using kit::PushButton::PushButton;
+
+protected:
+    QColor fillColor() const override
+    {
+        const kit::ThemeTokens &dark = kit::tokens(kit::Theme::DARK);
+        QColor fill = isPressed() || underMouse() ? dark.windowBackground : dark.layerBackground;
+        fill.setAlpha(isPressed() ? 200 : 225);
+        return fill;
+    }
+    QColor borderColor() const override { return kit::tokens(kit::Theme::DARK).textDisabled; }
+    QColor textColor() const override { return kit::tokens(kit::Theme::DARK).text; }
+};
+
 // To the nearest whole pixel, halves down: a centred frame with an odd pixel to spare sits
 // to its left and top, as (card - frame) / 2 puts it.
 int nearest(double value)
@@ -42,11 +69,12 @@ CroppableThumbnail::CroppableThumbnail(const QString &image_path, QWidget *paren
     : QWidget(parent)
     , image_path(image_path)
 {
-    delete_button = new kit::PushButton(QStringLiteral("X"), this);
+    delete_button = new DeleteButton(QStringLiteral("X"), this);
     delete_button->setFixedSize(22, 22);
     delete_button->setRadius(11);
     delete_button->setToolTip(QStringLiteral("删除这张图片"));
     connect(delete_button, &QPushButton::clicked, this, [this] { emit delete_requested(this->image_path); });
+    kit::followTheme(this);
     load_image();
 }
 
@@ -62,6 +90,8 @@ void CroppableThumbnail::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     _position_delete_button();
+    if (m_failure_bar)
+        m_failure_bar->setGeometry(failure_bar_rect(width()));
     update_scaled_pixmap();
 }
 
@@ -70,7 +100,7 @@ void CroppableThumbnail::load_image()
     try {
         image_library::LoadedImage loaded = image_library::load_rgb(image_path);
         if (loaded.image.isNull()) {
-            fail_to_load();
+            fail_to_load(loaded.error);
             return;
         }
         original_img = std::move(loaded.image);
@@ -78,39 +108,65 @@ void CroppableThumbnail::load_image()
         // On the raster backend a pixmap of an RGB32 image holds the image's own buffer.
         QPixmap full = QPixmap::fromImage(original_img);
         if (full.isNull()) {
-            fail_to_load();
+            fail_to_load(QStringLiteral("内存不足，无法显示图片"));
             return;
         }
         QPixmap source = full.width() > PREVIEW_SOURCE_WIDTH
                              ? full.scaledToWidth(PREVIEW_SOURCE_WIDTH, Qt::SmoothTransformation)
                              : full;
         if (source.isNull()) {
-            fail_to_load();
+            fail_to_load(QStringLiteral("内存不足，无法显示图片"));
             return;
         }
         pixmap = std::move(full);
         m_preview_source = std::move(source);
         update_scaled_pixmap();
     } catch (const std::bad_alloc &) {
-        fail_to_load();
+        fail_to_load(QStringLiteral("内存不足，无法显示图片"));
     }
 }
 
-void CroppableThumbnail::fail_to_load()
+void CroppableThumbnail::fail_to_load(const QString &reason)
 {
-    kit::InfoBar::error(QStringLiteral("加载失败"),
-                        QStringLiteral("图片加载失败: ") + QFileInfo(image_path).fileName(), window(), 4000);
+    m_load_error = reason;
+    // Laid out by the card itself, as wide as it and wrapped: a card is narrower than a bar
+    // in a window's corner.
+    m_failure_bar = kit::InfoBar::make(kit::InfoBarIcon::ERROR, QStringLiteral("加载失败"),
+                                       QStringLiteral("图片加载失败: ") + QFileInfo(image_path).fileName(), window(),
+                                       4000, kit::InfoBarPosition::NONE, Qt::Vertical, false);
+    m_failure_bar->setGeometry(failure_bar_rect(width()));
+    // The card is as tall as the bar while the bar is shown.
+    connect(m_failure_bar, &QObject::destroyed, this, &QWidget::updateGeometry);
     pixmap = QPixmap();
     m_preview_source = QPixmap();
     scaled_pixmap = QPixmap();
     m_preview_stale = false;
+    updateGeometry();
     update();
+}
+
+QRect CroppableThumbnail::failure_bar_rect(int width) const
+{
+    const int bar_width = std::max(1, width - 2 * FAILED_MARGIN);
+    return {FAILED_MARGIN, FAILED_TOP, bar_width, m_failure_bar->heightForWidth(bar_width)};
+}
+
+QRect CroppableThumbnail::failure_text_rect(int width) const
+{
+    const QRect box(FAILED_MARGIN, FAILED_TOP, std::max(1, width - 2 * FAILED_MARGIN), 100000);
+    const QRect title = QFontMetrics(kit::uiFont(14, QFont::DemiBold)).boundingRect(box, FAILED_TEXT_FLAGS, QStringLiteral("无法加载"));
+    const QRect reason = QFontMetrics(kit::uiFont(12)).boundingRect(box, FAILED_TEXT_FLAGS, m_load_error);
+    return {box.x(), box.y(), box.width(), title.height() + FAILED_MARGIN / 2 + reason.height()};
 }
 
 int CroppableThumbnail::heightForWidth(int width) const
 {
-    if (pixmap.isNull())
-        return 50;
+    if (pixmap.isNull()) {
+        int height = failure_text_rect(width).bottom() + 1 + FAILED_MARGIN;
+        if (m_failure_bar)
+            height = std::max(height, failure_bar_rect(width).bottom() + 1 + FAILED_MARGIN);
+        return std::max(FAILED_MIN_HEIGHT, height);
+    }
     return int(double(width) * pixmap.height() / pixmap.width());
 }
 
@@ -207,8 +263,7 @@ void CroppableThumbnail::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     if (scaled_pixmap.isNull()) {
-        painter.fillRect(rect(), QColor(50, 50, 50));
-        painter.drawText(rect(), Qt::AlignCenter, QStringLiteral("无法加载"));
+        paint_failure(painter);
         return;
     }
     painter.drawPixmap(0, 0, scaled_pixmap);
@@ -221,6 +276,24 @@ void CroppableThumbnail::paintEvent(QPaintEvent *)
     painter.fillPath(path, QColor(0, 0, 0, 100));
     painter.setPen(QPen(QColor(237, 150, 169, 200), 2));
     painter.drawRect(crop_rect);
+}
+
+void CroppableThumbnail::paint_failure(QPainter &painter) const
+{
+    const kit::ThemeTokens &t = kit::tokens();
+    painter.setPen(QPen(t.controlBorder, 1));
+    painter.setBrush(t.layerBackground);
+    painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), t.controlRadius, t.controlRadius);
+    QRect text = failure_text_rect(width());
+    text.moveTop(std::max(FAILED_TOP, (height() - text.height()) / 2));
+    painter.setFont(kit::uiFont(14, QFont::DemiBold));
+    painter.setPen(t.text);
+    QRect title;
+    painter.drawText(text, FAILED_TEXT_FLAGS, QStringLiteral("无法加载"), &title);
+    text.setTop(title.bottom() + 1 + FAILED_MARGIN / 2);
+    painter.setFont(kit::uiFont(12));
+    painter.setPen(t.textSecondary);
+    painter.drawText(text, FAILED_TEXT_FLAGS, m_load_error);
 }
 
 void CroppableThumbnail::mousePressEvent(QMouseEvent *event)

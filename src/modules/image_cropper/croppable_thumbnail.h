@@ -3,6 +3,7 @@
 #include <QImage>
 #include <QPixmap>
 #include <QPoint>
+#include <QPointer>
 #include <QPointF>
 #include <QRect>
 #include <QSize>
@@ -10,8 +11,10 @@
 #include <QWidget>
 
 namespace kit {
+class InfoBar;
 class PushButton;
 }
+class QPainter;
 
 // Width of every card's size hint.
 inline constexpr int THUMBNAIL_BASE_WIDTH = 200;
@@ -61,7 +64,12 @@ protected:
 private:
     void _position_delete_button();
     void _clamp_crop_rect();
-    void fail_to_load();
+    void fail_to_load(const QString &reason);
+    // Where a card without a picture lays its load-failure bar, and the box of its own texts,
+    // at a card width.
+    QRect failure_bar_rect(int width) const;
+    QRect failure_text_rect(int width) const;
+    void paint_failure(QPainter &painter) const;
     // Whether the card shows a picture (a preview at its width, built or waiting to be built).
     bool has_preview() const;
 
@@ -73,4 +81,7 @@ private:
     // The frame's centre as a fraction of the card's width and height: its place on the picture,
     // changed only by a drag or a centring.
     QPointF m_frame_centre{0.5, 0.5};
+    // Why the picture could not be loaded, shown on the card.
+    QString m_load_error;
+    QPointer<kit::InfoBar> m_failure_bar;
 };

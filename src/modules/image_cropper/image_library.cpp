@@ -121,12 +121,12 @@ LoadedImage load_rgb(const QString &path)
         if (format.isEmpty()) {
             const QFileInfo info(path);
             if (!info.exists())
-                return {{}, {}, QStringLiteral("文件不存在: %1").arg(path)};
+                return {{}, {}, QStringLiteral("文件不存在")};
             if (!info.isFile())
-                return {{}, {}, QStringLiteral("不是文件: %1").arg(path)};
+                return {{}, {}, QStringLiteral("不是文件")};
             if (!info.isReadable())
-                return {{}, {}, QStringLiteral("没有读取权限: %1").arg(path)};
-            return {{}, {}, QStringLiteral("无法识别的图片格式: %1").arg(path)};
+                return {{}, {}, QStringLiteral("没有读取权限")};
+            return {{}, {}, QStringLiteral("无法识别的图片格式")};
         }
         const QSize declared = reader.size();
         QImage decoded;
@@ -140,15 +140,15 @@ LoadedImage load_rgb(const QString &path)
             else if (reader.error() == QImageReader::UnknownError)
                 reason = QStringLiteral("文件已损坏，或解码后超过 %1 MiB 的上限").arg(kAllocationLimitMiB);
             return {{}, QString::fromLatin1(format),
-                    QStringLiteral("无法解码 %1 图片 %2: %3").arg(QString::fromLatin1(format), path, reason)};
+                    QStringLiteral("无法解码 %1 图片: %2").arg(QString::fromLatin1(format), reason)};
         }
         QImage rgb = decoded.format() == QImage::Format_RGB32 ? decoded
                                                               : decoded.convertToFormat(QImage::Format_RGB32);
         if (rgb.isNull())
-            return {{}, QString::fromLatin1(format), outOfMemory(QStringLiteral("把图片转换为 RGB: %1").arg(path))};
+            return {{}, QString::fromLatin1(format), outOfMemory(QStringLiteral("把图片转换为 RGB"))};
         return {rgb, QString::fromLatin1(format), {}};
     } catch (const std::bad_alloc &) {
-        return {{}, {}, outOfMemory(QStringLiteral("读取图片: %1").arg(path))};
+        return {{}, {}, outOfMemory(QStringLiteral("读取图片"))};
     }
 }
 

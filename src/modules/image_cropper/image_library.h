@@ -20,7 +20,7 @@ struct LoadedImage
 {
     QImage image;
     QString format; // "PNG", "JPEG", "WEBP", "BMP", "GIF"… as detected from the content
-    QString error;  // set, and image null, on failure
+    QString error;  // set, and image null, on failure; names no file, the caller does
 };
 // The first frame, converted to RGB32 (an alpha channel is dropped, not blended).
 [[nodiscard]] LoadedImage load_rgb(const QString &path);
