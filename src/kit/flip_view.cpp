@@ -3,7 +3,9 @@
 #include "kit/fluent_icon.h"
 #include "kit/follow_theme.h"
 #include "kit/theme_tokens.h"
+#include "picture/picture_file.h"
 
+#include <QBuffer>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QKeyEvent>
@@ -179,10 +181,13 @@ QSize FlipView::pageSizeFor(const QSize &sourceSize) const
 
 FlipView::Picture FlipView::readPicture(const QString &path, qreal devicePixelRatio) const
 {
-    // A pipe or device named like a picture would block the reader or never end.
-    if (!QFileInfo(path).isFile())
+    const picture::FileBytes file = picture::read_file(path);
+    if (!file.error.isEmpty())
         return {};
-    QImageReader reader(path);
+    QBuffer buffer;
+    buffer.setData(file.bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
     reader.setAutoTransform(true);
     const QSize stored = reader.size();
     const bool turned = reader.transformation() & QImageIOHandler::TransformationRotate90;

@@ -21,7 +21,14 @@
 #include <QVBoxLayout>
 #include <QtEndian>
 
+#include <atomic>
+#include <chrono>
 #include <functional>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -51,6 +58,34 @@ void writeBands(const QString &path, QSize size, int band, const char *format = 
     QDir().mkpath(QFileInfo(path).absolutePath());
     QVERIFY(image.save(path, format));
 }
+
+// Whenever a reader waits on the named pipe, opens and closes its writing end, so that a reader
+// that blocks on the pipe is let go and the test fails on what it read instead of hanging.
+class PipeReleaser
+{
+public:
+    explicit PipeReleaser(const QString &path) : m_path(QFile::encodeName(path)) {}
+    ~PipeReleaser()
+    {
+        m_stop = true;
+        m_thread.join();
+    }
+
+private:
+    void run()
+    {
+        while (!m_stop) {
+            const int fd = ::open(m_path.constData(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0)
+                ::close(fd);
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    }
+
+    const QByteArray m_path;
+    std::atomic<bool> m_stop = false;
+    std::thread m_thread{[this] { run(); }};
+};
 
 bool near(QColor a, QColor b)
 {
@@ -150,6 +185,8 @@ private slots:
     void sizeFields_data();
     void sizeFields();
     void deletingOneCard();
+    void onlyRegularFilesAreRead_data();
+    void onlyRegularFilesAreRead();
     void removeAllAndReset();
     void outputFolder();
 
@@ -357,6 +394,43 @@ void TestImageCropperPage::deletingOneCard()
     QCOMPARE(m_page->waterfall_layout->itemAt(2)->widget(), m_page->item_widgets.last());
 }
 
+void TestImageCropperPage::onlyRegularFilesAreRead_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("named pipe") << "pipe" << QStringLiteral("不是普通文件（命名管道）");
+    QTest::newRow("folder") << "folder" << QStringLiteral("不是普通文件（文件夹）");
+    QTest::newRow("device") << "device" << QStringLiteral("不是普通文件（设备）");
+}
+
+void TestImageCropperPage::onlyRegularFilesAreRead()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, reason);
+
+    const QString name = QStringLiteral("x.png");
+    if (kind == "pipe")
+        QCOMPARE(::mkfifo(QFile::encodeName(path(name)).constData(), 0600), 0);
+    else if (kind == "folder")
+        QVERIFY(QDir().mkpath(path(name)));
+    else
+        QVERIFY(QFile::link(QStringLiteral("/dev/null"), path(name)));
+    writeBands(path("a.png"), {200, 200}, 20);
+    {
+        const PipeReleaser releaser(path(name));
+        addFiles({name, "a.png"});
+    }
+    CroppableThumbnail *card = m_page->item_widgets[0];
+    QVERIFY(card->pixmap.isNull());
+    QCOMPARE(card->load_error, reason);
+    QVERIFY(!m_page->item_widgets[1]->pixmap.isNull());
+
+    chooseOutput(outDir());
+    click(QStringLiteral("保存文件"));
+    QCOMPARE(lastBox(QStringLiteral("处理完成")),
+             QStringLiteral("成功处理 1 张图片。\n失败 1 张。\n\n错误详情:\n'x.png': 图片未能加载: ") + reason);
+}
+
 void TestImageCropperPage::removeAllAndReset()
 {
     click(QStringLiteral("全部移除"));
@@ -480,7 +554,7 @@ void TestImageCropperPage::sequenceNamesProgressAndSummary()
     QCOMPARE(m_page->progress_bar->maximum(), 3);
     // The card whose picture never loaded is a failure, not a success.
     QCOMPARE(lastBox(QStringLiteral("处理完成")),
-             QStringLiteral("成功处理 2 张图片。\n失败 1 张。\n\n错误详情:\n'broken.png': 图片未能加载，没有可保存的内容"));
+             QStringLiteral("成功处理 2 张图片。\n失败 1 张。\n\n错误详情:\n'broken.png': 图片未能加载: 无法识别的图片格式"));
     QCOMPARE(m_popups->messageBoxes.last().parent.data(), m_host.get());
 }
 

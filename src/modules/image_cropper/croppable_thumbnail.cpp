@@ -128,7 +128,7 @@ void CroppableThumbnail::load_image()
 
 void CroppableThumbnail::fail_to_load(const QString &reason)
 {
-    m_load_error = reason;
+    load_error = reason;
     // Laid out by the card itself, as wide as it and wrapped: a card is narrower than a bar
     // in a window's corner.
     m_failure_bar = kit::InfoBar::make(kit::InfoBarIcon::ERROR, QStringLiteral("加载失败"),
@@ -155,7 +155,7 @@ QRect CroppableThumbnail::failure_text_rect(int width) const
 {
     const QRect box(FAILED_MARGIN, FAILED_TOP, std::max(1, width - 2 * FAILED_MARGIN), 100000);
     const QRect title = QFontMetrics(kit::uiFont(14, QFont::DemiBold)).boundingRect(box, FAILED_TEXT_FLAGS, QStringLiteral("无法加载"));
-    const QRect reason = QFontMetrics(kit::uiFont(12)).boundingRect(box, FAILED_TEXT_FLAGS, m_load_error);
+    const QRect reason = QFontMetrics(kit::uiFont(12)).boundingRect(box, FAILED_TEXT_FLAGS, load_error);
     return {box.x(), box.y(), box.width(), title.height() + FAILED_MARGIN / 2 + reason.height()};
 }
 
@@ -293,7 +293,7 @@ void CroppableThumbnail::paint_failure(QPainter &painter) const
     text.setTop(title.bottom() + 1 + FAILED_MARGIN / 2);
     painter.setFont(kit::uiFont(12));
     painter.setPen(t.textSecondary);
-    painter.drawText(text, FAILED_TEXT_FLAGS, m_load_error);
+    painter.drawText(text, FAILED_TEXT_FLAGS, load_error);
 }
 
 void CroppableThumbnail::mousePressEvent(QMouseEvent *event)

@@ -41,6 +41,7 @@ public:
     // Each is null (empty) while the card has none. The pixmap shares the picture's buffer.
     QImage original_img;      // full resolution, RGB32
     QString original_format;  // as detected from the file's content
+    QString load_error;       // why the picture could not be loaded, shown on the card
     QPixmap pixmap;           // full resolution
     QPixmap scaled_pixmap;    // at the card's width, rebuilt when the card is next painted
     QRect crop_rect;
@@ -81,7 +82,5 @@ private:
     // The frame's centre as a fraction of the card's width and height: its place on the picture,
     // changed only by a drag or a centring.
     QPointF m_frame_centre{0.5, 0.5};
-    // Why the picture could not be loaded, shown on the card.
-    QString m_load_error;
     QPointer<kit::InfoBar> m_failure_bar;
 };

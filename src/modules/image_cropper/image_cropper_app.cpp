@@ -347,7 +347,7 @@ QString ImageCropperApp::save_card(const CroppableThumbnail &card, int sequence,
                                    const QStringList &sources, QHash<QString, QString> &written_by)
 {
     if (card.original_img.isNull())
-        return QStringLiteral("图片未能加载，没有可保存的内容");
+        return QStringLiteral("图片未能加载: ") + card.load_error;
     try {
         const QRect box = card.get_crop_parameters_for_save();
         if (box.width() <= 0 || box.height() <= 0)

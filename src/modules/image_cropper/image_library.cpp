@@ -3,7 +3,9 @@
 #include "modules/image_cropper/internal/gif_encoder.h"
 #include "modules/image_cropper/internal/lanczos_kernels.h"
 
-#include <QFileInfo>
+#include "picture/picture_file.h"
+
+#include <QBuffer>
 #include <QImageReader>
 #include <QImageWriter>
 #include <QSaveFile>
@@ -114,20 +116,17 @@ QString writerFailure(const QImageWriter &writer, const QByteArray &format, QSiz
 LoadedImage load_rgb(const QString &path)
 {
     try {
+        const picture::FileBytes file = picture::read_file(path);
+        if (!file.error.isEmpty())
+            return {{}, {}, file.error};
         QImageReader::setAllocationLimit(kAllocationLimitMiB);
-        QImageReader reader(path);
-        reader.setDecideFormatFromContent(true);
+        QBuffer buffer;
+        buffer.setData(file.bytes);
+        buffer.open(QIODevice::ReadOnly);
+        QImageReader reader(&buffer);
         const QByteArray format = reader.format().toUpper();
-        if (format.isEmpty()) {
-            const QFileInfo info(path);
-            if (!info.exists())
-                return {{}, {}, QStringLiteral("文件不存在")};
-            if (!info.isFile())
-                return {{}, {}, QStringLiteral("不是文件")};
-            if (!info.isReadable())
-                return {{}, {}, QStringLiteral("没有读取权限")};
+        if (format.isEmpty())
             return {{}, {}, QStringLiteral("无法识别的图片格式")};
-        }
         const QSize declared = reader.size();
         QImage decoded;
         if (!reader.read(&decoded)) {
