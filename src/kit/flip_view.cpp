@@ -5,9 +5,7 @@
 #include "kit/theme_tokens.h"
 #include "picture/picture_file.h"
 
-#include <QBuffer>
 #include <QFileInfo>
-#include <QImageReader>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -184,28 +182,11 @@ FlipView::Picture FlipView::readPicture(const QString &path, qreal devicePixelRa
     const picture::FileBytes file = picture::read_file(path);
     if (!file.error.isEmpty())
         return {};
-    QBuffer buffer;
-    buffer.setData(file.bytes);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
-    reader.setAutoTransform(true);
-    const QSize stored = reader.size();
-    const bool turned = reader.transformation() & QImageIOHandler::TransformationRotate90;
-    QImage whole; // only for formats that cannot tell their size without decoding
-    QSize source = turned ? stored.transposed() : stored;
-    if (!stored.isValid()) {
-        whole = reader.read();
-        source = whole.size();
-    }
-    const QSize page = pageSizeFor(source);
-    if (page.isEmpty())
-        return {source, {}};
-    const QSize target = (QSizeF(page) * devicePixelRatio).toSize();
-    if (!whole.isNull())
-        return {source, whole.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)};
-    // The scaled size is applied before the file's rotation.
-    reader.setScaledSize(turned ? target.transposed() : target);
-    return {source, reader.read()};
+    picture::Decoded decoded = picture::decode(file.bytes, [&](QSize shown) {
+        const QSize page = pageSizeFor(shown);
+        return page.isEmpty() ? page : (QSizeF(page) * devicePixelRatio).toSize();
+    });
+    return {decoded.size, std::move(decoded.image)};
 }
 
 bool FlipView::isStale(const Page &page) const

@@ -1,6 +1,8 @@
 #include "picture/picture_file.h"
 
+#include <QBuffer>
 #include <QFile>
+#include <QImageReader>
 #include <QScopeGuard>
 
 #include <cerrno>
@@ -41,6 +43,11 @@ QString notRegular(mode_t mode)
     return QStringLiteral("不是普通文件");
 }
 
+QString sizeText(QSize size)
+{
+    return QStringLiteral("%1 × %2").arg(size.width()).arg(size.height());
+}
+
 } // namespace
 
 FileBytes read_file(const QString &path)
@@ -77,6 +84,53 @@ FileBytes read_file(const QString &path)
         return {bytes, stamp, {}};
     } catch (const std::bad_alloc &) {
         return {{}, stamp, QStringLiteral("内存不足，无法读取文件")};
+    }
+}
+
+Decoded decode(const QByteArray &bytes, const std::function<QSize(QSize)> &fit)
+{
+    static const bool limited = (QImageReader::setAllocationLimit(kAllocationLimitMiB), true);
+    Q_UNUSED(limited);
+    try {
+        QBuffer buffer;
+        buffer.setData(bytes);
+        buffer.open(QIODevice::ReadOnly);
+        QImageReader reader(&buffer);
+        reader.setAutoTransform(true);
+        const QByteArray format = reader.format().toUpper();
+        if (format.isEmpty())
+            return {{}, {}, {}, QStringLiteral("无法识别的图片格式")};
+        const QSize stored = reader.size();
+        const bool turned = reader.transformation() & QImageIOHandler::TransformationRotate90;
+        const QSize shown = turned ? stored.transposed() : stored;
+        const QSize wanted = fit && shown.isValid() ? fit(shown) : QSize();
+        if (wanted.isValid() && wanted.isEmpty())
+            return {{}, format, shown, {}};
+        // The scaled size applies before the turn.
+        if (wanted.isValid() && wanted != shown)
+            reader.setScaledSize(turned ? wanted.transposed() : wanted);
+        QImage image;
+        if (!reader.read(&image)) {
+            // Qt says only "Unknown error" when its allocation limit refuses the picture.
+            QString reason = reader.errorString();
+            if (stored.isValid() && qint64(stored.width()) * stored.height() * 4
+                    > qint64(kAllocationLimitMiB) * 1024 * 1024)
+                reason = QStringLiteral("图片为 %1 像素，解码后超过 %2 MiB 的上限")
+                             .arg(sizeText(stored)).arg(kAllocationLimitMiB);
+            else if (reader.error() == QImageReader::UnknownError)
+                reason = QStringLiteral("文件已损坏，或解码后超过 %1 MiB 的上限").arg(kAllocationLimitMiB);
+            return {{}, format, shown, QStringLiteral("无法解码 %1 图片: %2").arg(QString::fromLatin1(format), reason)};
+        }
+        const QSize whole = shown.isValid() ? shown : image.size();
+        // A format that knows its size only once decoded is fitted afterwards.
+        if (!shown.isValid() && fit) {
+            const QSize late = fit(whole);
+            if (late.isValid() && late != whole)
+                image = image.scaled(late, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        }
+        return {image, format, whole, {}};
+    } catch (const std::bad_alloc &) {
+        return {{}, {}, {}, QStringLiteral("内存不足，无法解码图片")};
     }
 }
 

@@ -11,7 +11,9 @@
 #include "kit/smooth_scroll_area.h"
 
 #include "common/file_fixture.h"
+#include "common/pillow.h"
 
+#include <QBuffer>
 #include <QImageReader>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -197,6 +199,7 @@ private slots:
     void formatsWritten();
     void gifKeepsItsFormat();
     void cropBoxIsCutOut();
+    void phonePhotoIsCroppedAsShown();
     void refusesToOverwriteASource();
     void outputCollisionWithinARun();
     void invalidSizesFailEveryCard_data();
@@ -634,6 +637,48 @@ void TestImageCropperPage::cropBoxIsCutOut()
     QCOMPARE(out.size(), QSize(512, 512));
     for (const QPoint p : {QPoint(0, 0), QPoint(511, 0), QPoint(0, 511), QPoint(511, 511), QPoint(256, 256)})
         QVERIFY2(near(out.pixelColor(p), Qt::green), qPrintable(out.pixelColor(p).name()));
+}
+
+void TestImageCropperPage::phonePhotoIsCroppedAsShown()
+{
+    if (!havePillow())
+        QSKIP("/usr/bin/python3 with PIL (python3-pil) is not installed");
+    // Stored 300 x 200 and tagged to be turned a quarter clockwise: shown 200 x 300.
+    QImage stored(300, 200, QImage::Format_RGB32);
+    for (int y = 0; y < stored.height(); ++y)
+        for (int x = 0; x < stored.width(); ++x)
+            stored.setPixel(x, y, qRgb(x * 255 / 299, y * 255 / 199, (x * 7 + y * 13) & 255));
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    QVERIFY(stored.save(&buffer, "JPEG", 95));
+    writeBytes(path("phone.jpg"), jpegWithOrientation(jpeg, 6));
+
+    addFiles({"phone.jpg"});
+    chooseOutput(outDir());
+    type(m_page->width_input, QStringLiteral("80"));
+    type(m_page->height_input, QStringLiteral("80"));
+    m_page->format_combo->setCurrentText(QStringLiteral("PNG"));
+    CroppableThumbnail *card = m_page->item_widgets[0];
+    QCOMPARE(card->heightForWidth(200), 300);
+    QTRY_VERIFY(!card->crop_rect.isNull());
+    const QRect box = card->get_crop_parameters_for_save();
+    QCOMPARE(box.size(), QSize(200, 200));
+    click(QStringLiteral("保存文件"));
+    QCOMPARE(lastBox(QStringLiteral("处理完成")), QStringLiteral("成功处理 1 张图片。\n失败 0 张。"));
+
+    const QString failure = runPillow(
+        QStringLiteral("import sys\n"
+                       "from PIL import Image, ImageOps\n"
+                       "src, out, l, t, r, b = sys.argv[1:]\n"
+                       "im = ImageOps.exif_transpose(Image.open(src)).convert('RGB')\n"
+                       "im.crop((int(l), int(t), int(r), int(b))).resize((80, 80), Image.LANCZOS).save(out)\n"),
+        {path("phone.jpg"), path("expected.png"), QString::number(box.x()), QString::number(box.y()),
+         QString::number(box.x() + box.width()), QString::number(box.y() + box.height())});
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    const QImage saved(QDir(outDir()).filePath(QStringLiteral("phone_cropped.png")));
+    QCOMPARE(saved.convertToFormat(QImage::Format_RGB32),
+             QImage(path("expected.png")).convertToFormat(QImage::Format_RGB32));
 }
 
 void TestImageCropperPage::refusesToOverwriteASource()

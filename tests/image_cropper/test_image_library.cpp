@@ -1,12 +1,12 @@
 #include "modules/image_cropper/image_library.h"
 
 #include "common/file_fixture.h"
+#include "common/pillow.h"
 
 #include <QBuffer>
 #include <QDir>
 #include <QImageReader>
 #include <QImageWriter>
-#include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
@@ -122,9 +122,7 @@ private slots:
         QFETCH(QSize, source);
         QFETCH(QRect, box);
         QFETCH(QSize, target);
-        QProcess probe;
-        probe.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QStringLiteral("import PIL")});
-        if (!probe.waitForFinished(30000) || probe.exitStatus() != QProcess::NormalExit || probe.exitCode() != 0)
+        if (!havePillow())
             QSKIP("/usr/bin/python3 with PIL (python3-pil) is not installed");
 
         const QImage picture = testPicture(source, quint32(source.width() * 31 + target.height()));
@@ -136,14 +134,12 @@ private slots:
             "src, out, l, t, r, b, w, h = sys.argv[1:]\n"
             "im = Image.open(src).convert('RGB').crop((int(l), int(t), int(r), int(b)))\n"
             "im.resize((int(w), int(h)), Image.LANCZOS).save(out)\n");
-        QProcess pillow;
-        pillow.start(QStringLiteral("/usr/bin/python3"),
-                     {QStringLiteral("-c"), script, path(QStringLiteral("in.png")), path(QStringLiteral("out.png")),
-                      QString::number(whole.x()), QString::number(whole.y()),
-                      QString::number(whole.x() + whole.width()), QString::number(whole.y() + whole.height()),
-                      QString::number(target.width()), QString::number(target.height())});
-        QVERIFY(pillow.waitForFinished(60000));
-        QVERIFY2(pillow.exitCode() == 0, pillow.readAllStandardError().constData());
+        const QString failure = runPillow(script, {path(QStringLiteral("in.png")), path(QStringLiteral("out.png")),
+                                                   QString::number(whole.x()), QString::number(whole.y()),
+                                                   QString::number(whole.x() + whole.width()),
+                                                   QString::number(whole.y() + whole.height()),
+                                                   QString::number(target.width()), QString::number(target.height())});
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
         const QImage expected(path(QStringLiteral("out.png")));
         QCOMPARE(expected.size(), target);
 
@@ -205,6 +201,35 @@ private slots:
         QCOMPARE(loaded.format, format);
         QCOMPARE(loaded.image.size(), QSize(33, 21));
         QCOMPARE(loaded.image.format(), QImage::Format_RGB32);
+    }
+
+    void loadTurnsByTheOrientationTag_data()
+    {
+        QTest::addColumn<int>("orientation");
+        for (int orientation = 1; orientation <= 8; ++orientation)
+            QTest::addRow("%d", orientation) << orientation;
+    }
+
+    void loadTurnsByTheOrientationTag()
+    {
+        QFETCH(int, orientation);
+        if (!havePillow())
+            QSKIP("/usr/bin/python3 with PIL (python3-pil) is not installed");
+        // Stored 60 × 40; the orientations 5 to 8 show it 40 × 60.
+        const QString file = path(QStringLiteral("photo.jpg"));
+        writeBytes(file, jpegWithOrientation(encoded(testPicture(QSize(60, 40), 11), "jpeg"), orientation));
+        const QString failure = runPillow(QStringLiteral("import sys\n"
+                                                         "from PIL import Image, ImageOps\n"
+                                                         "ImageOps.exif_transpose(Image.open(sys.argv[1])).convert('RGB').save(sys.argv[2])\n"),
+                                          {file, path(QStringLiteral("upright.png"))});
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+        const QImage expected = QImage(path(QStringLiteral("upright.png"))).convertToFormat(QImage::Format_RGB32);
+        QCOMPARE(expected.size(), orientation >= 5 ? QSize(40, 60) : QSize(60, 40));
+
+        const LoadedImage loaded = load_rgb(file);
+        QVERIFY2(loaded.error.isEmpty(), qPrintable(loaded.error));
+        QCOMPARE(loaded.format, QStringLiteral("JPEG"));
+        QCOMPARE(loaded.image, expected);
     }
 
     void loadDropsAlpha_data()

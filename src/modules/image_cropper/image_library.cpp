@@ -5,8 +5,6 @@
 
 #include "picture/picture_file.h"
 
-#include <QBuffer>
-#include <QImageReader>
 #include <QImageWriter>
 #include <QSaveFile>
 
@@ -119,33 +117,15 @@ LoadedImage load_rgb(const QString &path)
         const picture::FileBytes file = picture::read_file(path);
         if (!file.error.isEmpty())
             return {{}, {}, file.error};
-        QImageReader::setAllocationLimit(kAllocationLimitMiB);
-        QBuffer buffer;
-        buffer.setData(file.bytes);
-        buffer.open(QIODevice::ReadOnly);
-        QImageReader reader(&buffer);
-        const QByteArray format = reader.format().toUpper();
-        if (format.isEmpty())
-            return {{}, {}, QStringLiteral("无法识别的图片格式")};
-        const QSize declared = reader.size();
-        QImage decoded;
-        if (!reader.read(&decoded)) {
-            // Qt says only "Unknown error" when its allocation limit refuses the picture.
-            QString reason = reader.errorString();
-            if (declared.isValid() && qint64(declared.width()) * declared.height() * 4
-                    > qint64(kAllocationLimitMiB) * 1024 * 1024)
-                reason = QStringLiteral("图片为 %1 像素，解码后超过 %2 MiB 的上限")
-                             .arg(sizeText(declared)).arg(kAllocationLimitMiB);
-            else if (reader.error() == QImageReader::UnknownError)
-                reason = QStringLiteral("文件已损坏，或解码后超过 %1 MiB 的上限").arg(kAllocationLimitMiB);
-            return {{}, QString::fromLatin1(format),
-                    QStringLiteral("无法解码 %1 图片: %2").arg(QString::fromLatin1(format), reason)};
-        }
-        QImage rgb = decoded.format() == QImage::Format_RGB32 ? decoded
-                                                              : decoded.convertToFormat(QImage::Format_RGB32);
+        const picture::Decoded decoded = picture::decode(file.bytes);
+        const QString format = QString::fromLatin1(decoded.format);
+        if (!decoded.error.isEmpty())
+            return {{}, format, decoded.error};
+        QImage rgb = decoded.image.format() == QImage::Format_RGB32 ? decoded.image
+                                                                    : decoded.image.convertToFormat(QImage::Format_RGB32);
         if (rgb.isNull())
-            return {{}, QString::fromLatin1(format), outOfMemory(QStringLiteral("把图片转换为 RGB"))};
-        return {rgb, QString::fromLatin1(format), {}};
+            return {{}, format, outOfMemory(QStringLiteral("把图片转换为 RGB"))};
+        return {rgb, format, {}};
     } catch (const std::bad_alloc &) {
         return {{}, {}, outOfMemory(QStringLiteral("读取图片"))};
     }

@@ -10,10 +10,6 @@
 // failures and reports them as an error text.
 namespace image_library {
 
-// Decoded pictures larger than this are refused (Qt's 128 MB default rejects ordinary 50 MP photos);
-// 1 GiB holds 268 MP at four bytes per pixel.
-inline constexpr int kAllocationLimitMiB = 1024;
-
 // Pictures are QImage::Format_RGB32 (8-bit RGB, one padding byte): one buffer can then serve the
 // card's picture and its pixmap without a copy.
 struct LoadedImage
@@ -22,7 +18,8 @@ struct LoadedImage
     QString format; // "PNG", "JPEG", "WEBP", "BMP", "GIF"… as detected from the content
     QString error;  // set, and image null, on failure; names no file, the caller does
 };
-// The first frame, converted to RGB32 (an alpha channel is dropped, not blended).
+// The first frame as shown (turned by its orientation tag), converted to RGB32 (an alpha channel
+// is dropped, not blended).
 [[nodiscard]] LoadedImage load_rgb(const QString &path);
 
 struct Result
