@@ -7,8 +7,9 @@
 
 #include <functional>
 
-// Picture files as the program reads them: whole, only when they are regular files, and as they
-// are meant to be shown (turned by their orientation tag).
+// Picture files as the program reads them: whole, only when they are regular files, only when
+// no part of the picture is missing, and as they are meant to be shown (turned by their
+// orientation tag).
 namespace picture {
 
 // A file's size and modification time when it was read; another stamp later means the file was
@@ -44,7 +45,8 @@ struct Decoded
     QSize size;        // the whole picture as shown, also when image is smaller
     QString error;     // set, and image null, on failure; names no file, the caller does
 };
-// Decodes a picture file's bytes, applying its orientation tag. fit gives, for the picture's size
+// Decodes a picture file's bytes, applying its orientation tag. A JPEG, GIF or BMP cut short is
+// an error, as a PNG or WEBP is. fit gives, for the picture's size
 // as shown, the size to decode it to; without it, or when it gives an invalid size, the picture
 // comes whole, and when it gives an empty size, only its size and format.
 [[nodiscard]] Decoded decode(const QByteArray &bytes, const std::function<QSize(QSize)> &fit = {});

@@ -61,7 +61,7 @@ void writeBands(const QString &path, QSize size, int band, const char *format = 
     QVERIFY(image.save(path, format));
 }
 
-// Whenever a reader waits on the named pipe, opens and closes its writing end, so that a reader
+// Whenever a reader waits on a named pipe, opens and closes its writing end, so that a reader
 // that blocks on the pipe is let go and the test fails on what it read instead of hanging.
 class PipeReleaser
 {
@@ -187,8 +187,8 @@ private slots:
     void sizeFields_data();
     void sizeFields();
     void deletingOneCard();
-    void onlyRegularFilesAreRead_data();
-    void onlyRegularFilesAreRead();
+    void unreadableFilesFailTheirCards_data();
+    void unreadableFilesFailTheirCards();
     void removeAllAndReset();
     void outputFolder();
 
@@ -397,30 +397,40 @@ void TestImageCropperPage::deletingOneCard()
     QCOMPARE(m_page->waterfall_layout->itemAt(2)->widget(), m_page->item_widgets.last());
 }
 
-void TestImageCropperPage::onlyRegularFilesAreRead_data()
+void TestImageCropperPage::unreadableFilesFailTheirCards_data()
 {
-    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("reason");
-    QTest::newRow("named pipe") << "pipe" << QStringLiteral("不是普通文件（命名管道）");
-    QTest::newRow("folder") << "folder" << QStringLiteral("不是普通文件（文件夹）");
-    QTest::newRow("device") << "device" << QStringLiteral("不是普通文件（设备）");
+    QTest::newRow("named pipe") << "pipe.png" << QStringLiteral("不是普通文件（命名管道）");
+    QTest::newRow("folder") << "folder.png" << QStringLiteral("不是普通文件（文件夹）");
+    QTest::newRow("device") << "device.png" << QStringLiteral("不是普通文件（设备）");
+    QTest::newRow("JPEG cut in half") << "half.jpg" << QStringLiteral("文件不完整: JPEG 数据在图片结束之前中断");
+    QTest::newRow("BMP a byte short") << "short.bmp" << QStringLiteral("文件不完整: BMP 数据在图片结束之前中断");
 }
 
-void TestImageCropperPage::onlyRegularFilesAreRead()
+void TestImageCropperPage::unreadableFilesFailTheirCards()
 {
-    QFETCH(QString, kind);
+    QFETCH(QString, name);
     QFETCH(QString, reason);
 
-    const QString name = QStringLiteral("x.png");
-    if (kind == "pipe")
-        QCOMPARE(::mkfifo(QFile::encodeName(path(name)).constData(), 0600), 0);
-    else if (kind == "folder")
-        QVERIFY(QDir().mkpath(path(name)));
-    else
-        QVERIFY(QFile::link(QStringLiteral("/dev/null"), path(name)));
+    const QString file = path(name);
+    if (name == "pipe.png") {
+        QCOMPARE(::mkfifo(QFile::encodeName(file).constData(), 0600), 0);
+    } else if (name == "folder.png") {
+        QVERIFY(QDir().mkpath(file));
+    } else if (name == "device.png") {
+        QVERIFY(QFile::link(QStringLiteral("/dev/null"), file));
+    } else {
+        const QString format = QFileInfo(name).suffix() == "jpg" ? "JPEG" : "BMP";
+        writeBands(file, {300, 200}, 30, qPrintable(format));
+        const QByteArray whole = readBytes(file);
+        writeBytes(file, format == "JPEG" ? whole.left(whole.size() / 2) : whole.chopped(1));
+    }
     writeBands(path("a.png"), {200, 200}, 20);
-    {
-        const PipeReleaser releaser(path(name));
+    if (name == "pipe.png") {
+        const PipeReleaser releaser(file);
+        addFiles({name, "a.png"});
+    } else {
         addFiles({name, "a.png"});
     }
     CroppableThumbnail *card = m_page->item_widgets[0];
@@ -431,7 +441,7 @@ void TestImageCropperPage::onlyRegularFilesAreRead()
     chooseOutput(outDir());
     click(QStringLiteral("保存文件"));
     QCOMPARE(lastBox(QStringLiteral("处理完成")),
-             QStringLiteral("成功处理 1 张图片。\n失败 1 张。\n\n错误详情:\n'x.png': 图片未能加载: ") + reason);
+             QStringLiteral("成功处理 1 张图片。\n失败 1 张。\n\n错误详情:\n'%1': 图片未能加载: %2").arg(name, reason));
 }
 
 void TestImageCropperPage::removeAllAndReset()

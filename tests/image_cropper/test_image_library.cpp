@@ -68,6 +68,17 @@ int pngCompressionLevelFlag(const QByteArray &png)
     return idat < 0 || idat + 5 >= png.size() ? -1 : quint8(png[idat + 5]) >> 6;
 }
 
+// The picture as a GIF file of the cropper's own encoder: a global palette of 256 entries, one frame.
+QByteArray gif(const QImage &picture)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("p.gif"));
+    if (!save(picture, file, {"GIF"}).isEmpty())
+        return {};
+    QFile f(file);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
 // A small JPEG whose frame header claims width × height: the decoder knows the size before any pixel.
 QByteArray jpegClaiming(int width, int height)
 {
@@ -272,10 +283,23 @@ private slots:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QByteArray>("content"); // empty: no file
         QTest::addColumn<QString>("errorPart");
+        const QImage picture = testPicture(QSize(64, 64), 3);
+        const QByteArray jpeg = encoded(picture, "jpeg");
+        const QByteArray bmp = encoded(picture, "bmp");
         QTest::newRow("missing") << "none.png" << QByteArray() << "文件不存在";
         QTest::newRow("text named .png") << "t.png" << QByteArray("not a picture") << "无法识别的图片格式";
-        QTest::newRow("truncated PNG") << "cut.png" << encoded(testPicture(QSize(64, 64), 3), "png").left(100)
-                                       << "无法解码 PNG 图片";
+        QTest::newRow("truncated PNG") << "cut.png" << encoded(picture, "png").left(100) << "无法解码 PNG 图片";
+        QTest::newRow("truncated WEBP") << "cut.webp" << encoded(picture, "webp").left(100) << "无法解码 WEBP 图片";
+        // Qt's own readers give these as whole pictures with a grey or black band.
+        QTest::newRow("JPEG cut in half") << "cut.jpg" << jpeg.left(jpeg.size() / 2)
+                                          << "文件不完整: JPEG 数据在图片结束之前中断";
+        QTest::newRow("JPEG cut two bytes into its end marker's place") << "cut2.jpg" << jpeg.left(jpeg.size() - 4)
+                                                                          << "文件不完整: JPEG";
+        QTest::newRow("BMP one byte short") << "cut.bmp" << bmp.left(bmp.size() - 1)
+                                            << "文件不完整: BMP 数据在图片结束之前中断";
+        QTest::newRow("BMP cut in its header") << "head.bmp" << bmp.left(30) << "文件不完整: BMP";
+        QTest::newRow("GIF cut in its first frame") << "cut.gif" << gif(picture).left(gif(picture).size() / 2)
+                                                    << "文件不完整: GIF 数据在图片结束之前中断";
         QTest::newRow("over the decoding cap") << "huge.jpg" << jpegClaiming(17000, 17000) << "1024 MiB";
     }
 
@@ -289,6 +313,70 @@ private slots:
         const LoadedImage loaded = load_rgb(path(name));
         QVERIFY(loaded.image.isNull());
         QVERIFY2(loaded.error.contains(errorPart), qPrintable(loaded.error));
+    }
+
+    void loadsFilesCutAfterTheirPicture_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QByteArray>("format");
+        const QImage picture = testPicture(QSize(64, 48), 8);
+        const QByteArray jpeg = encoded(picture, "jpeg");
+        QVERIFY(jpeg.endsWith("\xff\xd9"));
+        // Pillow reads all of these too.
+        QTest::newRow("JPEG without its end marker") << jpeg.chopped(2) << QByteArray("JPEG");
+        QTest::newRow("JPEG with bytes after its end") << jpeg + QByteArray(100, 'x') << QByteArray("JPEG");
+        QTest::newRow("BMP with bytes after its rows") << encoded(picture, "bmp") + "xx" << QByteArray("BMP");
+        QByteArray twoFrames = gif(picture);
+        twoFrames.chop(1); // the trailer, where a second frame begins
+        const QByteArray second = gif(testPicture(QSize(64, 48), 9));
+        // After the header and the global colour table, whose size the header's flags give.
+        twoFrames += second.mid(13 + (second[10] & 0x80 ? 3 << ((second[10] & 7) + 1) : 0));
+        QTest::newRow("GIF cut in its second frame") << twoFrames.left(twoFrames.size() - 40) << QByteArray("GIF");
+        QTest::newRow("GIF without its trailer") << gif(picture).chopped(1) << QByteArray("GIF");
+    }
+
+    void loadsFilesCutAfterTheirPicture()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(QByteArray, format);
+        writeBytes(path(QStringLiteral("whole")), content);
+        const LoadedImage loaded = load_rgb(path(QStringLiteral("whole")));
+        QVERIFY2(loaded.error.isEmpty(), qPrintable(loaded.error));
+        QCOMPARE(loaded.format, QString::fromLatin1(format));
+        QCOMPARE(loaded.image.size(), QSize(64, 48));
+    }
+
+    void jpegPixelsAreThoseOfPillow_data()
+    {
+        QTest::addColumn<QString>("options"); // Pillow's save options
+        QTest::newRow("4:2:0") << "quality=90";
+        QTest::newRow("4:2:2") << "quality=90, subsampling=1";
+        QTest::newRow("4:4:4") << "quality=90, subsampling=0";
+        QTest::newRow("progressive") << "quality=80, progressive=True";
+        QTest::newRow("grey") << "mode='L'";
+        QTest::newRow("CMYK") << "mode='CMYK', quality=95";
+    }
+
+    void jpegPixelsAreThoseOfPillow()
+    {
+        QFETCH(QString, options);
+        if (!havePillow())
+            QSKIP("/usr/bin/python3 with PIL (python3-pil) is not installed");
+        // Noise with sharp edges, odd sizes: every upsampling and rounding path shows.
+        const QString script = QStringLiteral(
+            "import sys, random\n"
+            "from PIL import Image\n"
+            "def save(im, mode='RGB', **kw):\n"
+            "    im.convert(mode).save(sys.argv[1], 'JPEG', **kw)\n"
+            "random.seed(4)\n"
+            "im = Image.frombytes('RGB', (97, 61), bytes(random.randrange(256) for _ in range(97 * 61 * 3)))\n"
+            "save(im, %1)\n"
+            "Image.open(sys.argv[1]).convert('RGB').save(sys.argv[2])\n").arg(options);
+        const QString failure = runPillow(script, {path(QStringLiteral("p.jpg")), path(QStringLiteral("p.png"))});
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+        const LoadedImage loaded = load_rgb(path(QStringLiteral("p.jpg")));
+        QVERIFY2(loaded.error.isEmpty(), qPrintable(loaded.error));
+        QCOMPARE(loaded.image, QImage(path(QStringLiteral("p.png"))).convertToFormat(QImage::Format_RGB32));
     }
 
     void cropBoxes_data()

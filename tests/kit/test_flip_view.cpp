@@ -304,29 +304,43 @@ void TestFlipView::paintsPictureCentredAndClipped()
 
 void TestFlipView::saysWhenAPictureCannotBeShown_data()
 {
-    QTest::addColumn<QString>("kind"); // garbage: no header; truncated: a header, no pixels
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<kit::Theme>("theme");
-    for (const char *kind : {"garbage", "truncated"}) {
-        QTest::addRow("%s, light", kind) << QString::fromLatin1(kind) << kit::Theme::LIGHT;
-        QTest::addRow("%s, dark", kind) << QString::fromLatin1(kind) << kit::Theme::DARK;
+
+    // Noise, so that most of a JPEG file is its picture data.
+    QImage image(200, 100, QImage::Format_RGB32);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            image.setPixel(x, y, qRgb(0, 128 + (x * 31 + y * 17) % 128, (x * y) % 64));
+    const auto encoded = [&](const char *format) {
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, format);
+        return bytes;
+    };
+    const QByteArray jpeg = encoded("JPEG");
+    const QByteArray bmp = encoded("BMP");
+    const QList<std::pair<const char *, QByteArray>> kinds{
+        {"garbage.png", "not a picture at all"}, // no header
+        {"truncated.png", encoded("PNG").left(60)}, // a header, no pixels
+        {"half.jpg", jpeg.left(jpeg.size() / 2)}, // the readers below give these as whole pictures
+        {"short.bmp", bmp.chopped(1)},
+    };
+    for (const auto &[name, bytes] : kinds) {
+        QTest::addRow("%s, light", name) << QString::fromLatin1(name) << bytes << kit::Theme::LIGHT;
+        QTest::addRow("%s, dark", name) << QString::fromLatin1(name) << bytes << kit::Theme::DARK;
     }
 }
 
 void TestFlipView::saysWhenAPictureCannotBeShown()
 {
-    QFETCH(QString, kind);
+    QFETCH(QString, name);
+    QFETCH(QByteArray, bytes);
     QFETCH(kit::Theme, theme);
     kit::setTheme(theme);
-    const QString path = m_dir.filePath(kind + QStringLiteral("-broken.png"));
-    QByteArray bytes = "not a picture at all";
-    if (kind == QLatin1String("truncated")) {
-        QImage image(200, 100, QImage::Format_RGB32);
-        image.fill(Qt::green);
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::WriteOnly);
-        QVERIFY(image.save(&buffer, "PNG"));
-        bytes.truncate(60);
-    }
+    const QString path = m_dir.filePath(name);
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size());
     file.close();
