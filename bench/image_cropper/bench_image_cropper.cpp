@@ -2,18 +2,27 @@
 // times itself) on the same synthetic 12 MP pictures, in one run.
 //   bench_image_cropper [--quick] [section...]   (200 pictures, 24 with --quick; all sections by default)
 // Sections:
-//   batch   crop, resize to 1024 × 1024 with Lanczos and write JPEG at quality 90; the resize alone on one thread
 //   cards   the page: adding the pictures as cards, their memory, and a column-width change that lays
 //           out and repaints 200 cards. With --quick the page is topped up to 200 cards with
 //           1280 x 960 pictures: a relayout reads only each card's 960 x 720 preview source, which
 //           is the same for both sizes, so the figure holds for 200 pictures of 12 MP.
+//   batch   crop, resize to 1024 × 1024 with Lanczos and write JPEG at quality 90; the resize alone on one thread
+//   files   the page's batch save from JPEG files: every card's file read, decoded, cropped,
+//           resized and written again, against Pillow opening, cropping, resizing and writing the
+//           same files
 
+#include "modules/image_cropper/batch_save.h"
 #include "modules/image_cropper/croppable_thumbnail.h"
 #include "modules/image_cropper/image_cropper_app.h"
 #include "modules/image_cropper/image_library.h"
 #include "modules/image_cropper/waterfall_layout.h"
 
+#include "kit/combo_box.h"
+#include "kit/line_edit.h"
+#include "kit/popup_recorder.h"
+
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -167,15 +176,113 @@ bool batchSection(const Options &options)
     return true;
 }
 
-// The page with its file dialog answered by the benchmark.
+// The page with its file dialogs answered by the benchmark.
 class BenchPage : public ImageCropperApp
 {
 public:
     QStringList files;
+    QString folder;
 
 private:
     QStringList chooseImageFiles() override { return files; }
+    QString chooseOutputFolder() override { return folder; }
 };
+
+// Eight distinct 12 MP JPEG files at quality 90, copied under `count` names in dir.
+QStringList writeJpegFiles(const QTemporaryDir &dir, int count)
+{
+    constexpr int kDistinct = 8;
+    for (int i = 0; i < std::min(count, kDistinct); ++i) {
+        const QString error = image_library::save(syntheticPicture(i), dir.filePath(QStringLiteral("src%1.jpg").arg(i)),
+                                                  {"JPEG", 90});
+        if (!error.isEmpty()) {
+            std::fprintf(stderr, "save failed: %s\n", qPrintable(error));
+            return {};
+        }
+    }
+    QStringList names;
+    for (int i = 0; i < count; ++i) {
+        const QString name = dir.filePath(QStringLiteral("card%1.jpg").arg(i, 4, 10, QLatin1Char('0')));
+        QFile::copy(dir.filePath(QStringLiteral("src%1.jpg").arg(i % kDistinct)), name);
+        names << name;
+    }
+    return names;
+}
+
+const char *const kPillowFilesScript = R"(
+import os, sys, time
+from PIL import Image, ImageOps
+side, out, listing = int(sys.argv[1]), sys.argv[2], sys.argv[3]
+jobs = [line.split('\t') for line in open(listing).read().splitlines()]
+t0 = time.perf_counter()
+for i, (path, l, t, r, b) in enumerate(jobs):
+    im = ImageOps.exif_transpose(Image.open(path)).convert('RGB')
+    small = im.crop((int(l), int(t), int(r), int(b))).resize((side, side), Image.LANCZOS)
+    small.save(os.path.join(out, '%04d.jpg' % i), 'JPEG', quality=90)
+print(time.perf_counter() - t0)
+)";
+
+bool filesSection(const Options &options)
+{
+    QTemporaryDir dir;
+    const QStringList files = writeJpegFiles(dir, options.pictures);
+    if (files.isEmpty())
+        return false;
+    QDir(dir.path()).mkpath(QStringLiteral("ours"));
+    QDir(dir.path()).mkpath(QStringLiteral("pillow"));
+
+    BenchPage page;
+    page.files = files;
+    page.folder = dir.filePath(QStringLiteral("ours"));
+    page.resize(1200, 800);
+    page.show();
+    QApplication::processEvents();
+    page.add_files();
+    page.select_output_folder();
+    page.width_input->setText(QString::number(kOutputSide));
+    page.height_input->setText(QString::number(kOutputSide));
+    page.format_combo->setCurrentText(QStringLiteral("JPG"));
+    QApplication::processEvents();
+
+    // The crop boxes the cards give, for Pillow to cut the same.
+    QFile listing(dir.filePath(QStringLiteral("jobs.txt")));
+    if (!listing.open(QIODevice::WriteOnly))
+        return false;
+    for (const CroppableThumbnail *card : std::as_const(page.item_widgets)) {
+        const QRect box = card->get_crop_parameters_for_save();
+        listing.write(QStringLiteral("%1\t%2\t%3\t%4\t%5\n").arg(card->image_path).arg(box.left()).arg(box.top())
+                          .arg(box.left() + box.width()).arg(box.top() + box.height()).toUtf8());
+    }
+    listing.close();
+
+    kit::PopupRecorder recorder; // answers the summary box
+    const double ours = seconds([&] { page.save_files(); });
+    const QString expected = QStringLiteral("成功处理 %1 张图片。\n失败 0 张。").arg(options.pictures);
+    if (recorder.messageBoxes.isEmpty() || recorder.messageBoxes.last().content != expected) {
+        std::fprintf(stderr, "the batch save failed: %s\n",
+                     recorder.messageBoxes.isEmpty() ? "no summary" : qPrintable(recorder.messageBoxes.last().content));
+        return false;
+    }
+
+    QProcess python;
+    python.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    python.start(QStringLiteral("/usr/bin/python3"),
+                 {QStringLiteral("-c"), QString::fromLatin1(kPillowFilesScript), QString::number(kOutputSide),
+                  dir.filePath(QStringLiteral("pillow")), listing.fileName()});
+    if (!python.waitForFinished(-1) || python.exitStatus() != QProcess::NormalExit || python.exitCode() != 0) {
+        std::fprintf(stderr, "Pillow's run failed (is python3-pil installed?)\n");
+        return false;
+    }
+    const double pillow = python.readAllStandardOutput().trimmed().toDouble();
+    const double n = options.pictures;
+    std::printf("%d JPEG files of %d x %d, read, decoded, cropped, resized to %d x %d and written as JPEG\n",
+                options.pictures, kWidth, kHeight, kOutputSide, kOutputSide);
+    std::printf("  the page's save: %.1f ms, Pillow %.1f ms per picture (%d pictures at a time)\n", ours / n * 1e3,
+                pillow / n * 1e3, SAVE_WORKERS);
+    std::printf("batch from files vs Pillow: %.2fx faster\n", pillow / ours);
+    std::fflush(stdout);
+    return true;
+}
 
 // Resident memory of the process in bytes.
 qint64 residentBytes()
@@ -189,23 +296,11 @@ qint64 residentBytes()
 
 bool cardsSection(const Options &options)
 {
-    // Eight distinct JPEG files, copied under as many names as there are cards.
     QTemporaryDir dir;
-    constexpr int kDistinct = 8;
-    for (int i = 0; i < kDistinct; ++i) {
-        const QString error = image_library::save(syntheticPicture(i), dir.filePath(QStringLiteral("src%1.jpg").arg(i)),
-                                                  {"JPEG", 90});
-        if (!error.isEmpty()) {
-            std::fprintf(stderr, "save failed: %s\n", qPrintable(error));
-            return false;
-        }
-    }
     BenchPage page;
-    for (int i = 0; i < options.pictures; ++i) {
-        const QString name = dir.filePath(QStringLiteral("card%1.jpg").arg(i, 4, 10, QLatin1Char('0')));
-        QFile::copy(dir.filePath(QStringLiteral("src%1.jpg").arg(i % kDistinct)), name);
-        page.files << name;
-    }
+    page.files = writeJpegFiles(dir, options.pictures);
+    if (page.files.isEmpty())
+        return false;
     page.resize(1200, 800);
     page.show();
     QApplication::processEvents();
@@ -217,7 +312,7 @@ bool cardsSection(const Options &options)
     });
     const qint64 after = residentBytes();
     for (const CroppableThumbnail *card : std::as_const(page.item_widgets)) {
-        if (card->original_img.isNull()) {
+        if (!card->original_size.isValid()) {
             std::fprintf(stderr, "a card failed to load\n");
             return false;
         }
@@ -274,9 +369,11 @@ struct Section
     bool (*run)(const Options &);
 };
 
+// The cards first: memory that the other sections free and keep would hide the cards' own.
 const Section kSections[] = {
-    {"batch", batchSection},
     {"cards", cardsSection},
+    {"batch", batchSection},
+    {"files", filesSection},
 };
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "kit/theme.h"
 #include "kit/theme_tokens.h"
 
+#include <QFileInfo>
 #include <QImage>
 #include <QLabel>
 #include <QScopeGuard>
@@ -80,7 +81,8 @@ private slots:
     void deleteButtonStandsOutOnAnyPicture();
     void deleteButton();
     void failedCard();
-    void pixmapSharesThePicture();
+    void cardKeepsOnlyAPreview_data();
+    void cardKeepsOnlyAPreview();
     void previewFollowsTheCardWidth();
 };
 
@@ -456,7 +458,7 @@ void TestCroppableThumbnail::failedCard()
     QCOMPARE(bar.duration, 4000);
     QCOMPARE(bar.parent.data(), &c);
 
-    QVERIFY(c.original_img.isNull());
+    QVERIFY(!c.original_size.isValid());
     QVERIFY(c.pixmap.isNull());
     QVERIFY(c.heightForWidth(300) >= 50);
     QCOMPARE(c.sizeHint(), QSize(200, c.heightForWidth(200)));
@@ -480,14 +482,40 @@ void TestCroppableThumbnail::failedCard()
     QCOMPARE(popups.infoBars.at(1).content, QStringLiteral("图片加载失败: garbage.png"));
 }
 
-void TestCroppableThumbnail::pixmapSharesThePicture()
+void TestCroppableThumbnail::cardKeepsOnlyAPreview_data()
 {
-    // One full-resolution buffer serves the picture and the pixmap.
-    CroppableThumbnail c(writePicture(m_dir, QStringLiteral("big.png"), {3000, 2000}));
-    QCOMPARE(c.original_img.size(), QSize(3000, 2000));
-    QCOMPARE(c.original_img.format(), QImage::Format_RGB32);
-    QCOMPARE(c.original_format, QStringLiteral("PNG"));
-    QCOMPARE(c.pixmap.toImage().constBits(), c.original_img.constBits());
+    QTest::addColumn<QSize>("picture");
+    QTest::addColumn<QByteArray>("format");
+    QTest::addColumn<QSize>("preview");
+
+    QTest::newRow("wide PNG") << QSize(3000, 2000) << QByteArray("PNG") << QSize(960, 640);
+    QTest::newRow("12 MP JPEG, decoded at a quarter") << QSize(4000, 3000) << QByteArray("JPEG") << QSize(960, 720);
+    QTest::newRow("tall PNG, bound by its pixels") << QSize(500, 8000) << QByteArray("PNG") << QSize(250, 4000);
+    QTest::newRow("small enough to be its own") << QSize(300, 200) << QByteArray("PNG") << QSize(300, 200);
+}
+
+void TestCroppableThumbnail::cardKeepsOnlyAPreview()
+{
+    QFETCH(QSize, picture);
+    QFETCH(QByteArray, format);
+    QFETCH(QSize, preview);
+
+    QImage image(picture, QImage::Format_RGB32);
+    image.fill(Qt::darkCyan);
+    const QString path = m_dir.filePath(QStringLiteral("big.") + QString::fromLatin1(format).toLower());
+    QVERIFY(image.save(path, format));
+    CroppableThumbnail c(path);
+    QCOMPARE(c.pixmap.size(), preview);
+    QCOMPARE(c.original_size, picture);
+    QCOMPARE(c.original_format, QString::fromLatin1(format));
+    QCOMPARE(c.source_stamp.size, QFileInfo(path).size());
+    // Sizes and the crop rectangle stay in the whole picture's pixels.
+    QCOMPARE(c.heightForWidth(200), int(200.0 * picture.height() / picture.width()));
+    c.show();
+    c.resize(200, c.heightForWidth(200));
+    c.set_target_output_size(1, 1);
+    const int side = std::min(picture.width(), picture.height());
+    QCOMPARE(c.get_crop_parameters_for_save().size(), QSize(side, side));
 }
 
 void TestCroppableThumbnail::previewFollowsTheCardWidth()

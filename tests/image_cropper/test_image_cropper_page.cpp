@@ -1,3 +1,4 @@
+#include "modules/image_cropper/batch_save.h"
 #include "modules/image_cropper/croppable_thumbnail.h"
 #include "modules/image_cropper/image_cropper_app.h"
 #include "modules/image_cropper/waterfall_layout.h"
@@ -14,6 +15,7 @@
 #include "common/pillow.h"
 
 #include <QBuffer>
+#include <QDateTime>
 #include <QImageReader>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -204,7 +206,9 @@ private slots:
     void outputCollisionWithinARun();
     void invalidSizesFailEveryCard_data();
     void invalidSizesFailEveryCard();
-    void cardsDeletedAndSaveClickedDuringARun();
+    void cardsRemovedAndSaveClickedDuringARun();
+    void sourcesAreReadAgainAtSave_data();
+    void sourcesAreReadAgainAtSave();
 };
 
 void TestImageCropperPage::init()
@@ -653,11 +657,12 @@ void TestImageCropperPage::phonePhotoIsCroppedAsShown()
 {
     if (!havePillow())
         QSKIP("/usr/bin/python3 with PIL (python3-pil) is not installed");
-    // Stored 300 x 200 and tagged to be turned a quarter clockwise: shown 200 x 300.
-    QImage stored(300, 200, QImage::Format_RGB32);
+    // Stored 1500 x 1000 and tagged to be turned a quarter clockwise: shown 1000 x 1500, larger
+    // than the card's preview, so the save reads the whole picture from the file.
+    QImage stored(1500, 1000, QImage::Format_RGB32);
     for (int y = 0; y < stored.height(); ++y)
         for (int x = 0; x < stored.width(); ++x)
-            stored.setPixel(x, y, qRgb(x * 255 / 299, y * 255 / 199, (x * 7 + y * 13) & 255));
+            stored.setPixel(x, y, qRgb(x * 255 / 1499, y * 255 / 999, (x * 7 + y * 13) & 255));
     QByteArray jpeg;
     QBuffer buffer(&jpeg);
     buffer.open(QIODevice::WriteOnly);
@@ -673,7 +678,8 @@ void TestImageCropperPage::phonePhotoIsCroppedAsShown()
     QCOMPARE(card->heightForWidth(200), 300);
     QTRY_VERIFY(!card->crop_rect.isNull());
     const QRect box = card->get_crop_parameters_for_save();
-    QCOMPARE(box.size(), QSize(200, 200));
+    QCOMPARE(box.size(), QSize(1000, 1000));
+    QVERIFY(card->pixmap.width() < 1000);
     click(QStringLiteral("保存文件"));
     QCOMPARE(lastBox(QStringLiteral("处理完成")), QStringLiteral("成功处理 1 张图片。\n失败 0 张。"));
 
@@ -774,24 +780,74 @@ void TestImageCropperPage::invalidSizesFailEveryCard()
     QVERIFY2(entries[1].startsWith(QStringLiteral("'b.png': ")) && entries[1].contains(entry), qPrintable(entries[1]));
 }
 
-void TestImageCropperPage::cardsDeletedAndSaveClickedDuringARun()
+void TestImageCropperPage::cardsRemovedAndSaveClickedDuringARun()
 {
-    for (const char *name : {"a.png", "b.png", "c.png"})
-        writeBands(path(name), {200, 200}, 20);
-    addFiles({"a.png", "b.png", "c.png"});
+    // More cards than a run saves at once: when the first is done, those under way are written
+    // and those still waiting for their turn are passed over.
+    QStringList names;
+    for (int i = 0; i < SAVE_WORKERS + 2; ++i) {
+        names << QStringLiteral("%1.png").arg(QChar(u'a' + i));
+        writeBands(path(names.last()), {200, 200}, 20);
+    }
+    addFiles(names);
     chooseOutput(outDir());
-    QTRY_VERIFY(m_page->item_widgets[2]->width() > 0);
-    // Runs in the event processing after the first image.
-    QTimer::singleShot(0, m_page, [this] {
-        QTest::mouseClick(m_page->item_widgets[2]->delete_button, Qt::LeftButton);
+    QTRY_VERIFY(m_page->item_widgets.last()->width() > 0);
+    bool first = true;
+    connect(m_page->progress_bar, &QProgressBar::valueChanged, m_page, [&](int value) {
+        if (value != 1 || !first)
+            return;
+        first = false;
+        QTest::mouseClick(m_page->item_widgets.last()->delete_button, Qt::LeftButton);
         click(QStringLiteral("全部移除"));
         click(QStringLiteral("保存文件"));
     });
     click(QStringLiteral("保存文件"));
     QCOMPARE(m_popups->messageBoxes.size(), 1);
-    QCOMPARE(outputs(), QStringList{"a_cropped.png"});
-    QCOMPARE(lastBox(QStringLiteral("处理完成")), QStringLiteral("成功处理 1 张图片。\n失败 0 张。"));
+    QStringList written;
+    for (int i = 0; i < SAVE_WORKERS; ++i)
+        written << QFileInfo(names[i]).baseName() + QStringLiteral("_cropped.png");
+    QCOMPARE(outputs(), written);
+    QCOMPARE(lastBox(QStringLiteral("处理完成")), QStringLiteral("成功处理 %1 张图片。\n失败 0 张。").arg(SAVE_WORKERS));
     QCOMPARE(m_page->progress_bar->value(), 0);
+}
+
+void TestImageCropperPage::sourcesAreReadAgainAtSave_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QString>("entry");
+    QTest::newRow("rewritten") << "rewrite" << QStringLiteral("源文件在添加之后已被修改（大小或修改时间不同），请移除后重新添加");
+    QTest::newRow("touched") << "touch" << QStringLiteral("源文件在添加之后已被修改（大小或修改时间不同），请移除后重新添加");
+    QTest::newRow("removed") << "remove" << QStringLiteral("源文件在添加之后已被移动或删除");
+    QTest::newRow("unchanged") << "" << QString();
+}
+
+void TestImageCropperPage::sourcesAreReadAgainAtSave()
+{
+    QFETCH(QString, change);
+    QFETCH(QString, entry);
+
+    writeBands(path("a.png"), {300, 200}, 20);
+    writeBands(path("b.png"), {300, 200}, 20);
+    addFiles({"a.png", "b.png"});
+    chooseOutput(outDir());
+    if (change == "rewrite") {
+        writeBands(path("a.png"), {600, 400}, 20);
+    } else if (change == "touch") {
+        QFile file(path("a.png"));
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.setFileTime(QDateTime::currentDateTime().addSecs(60), QFileDevice::FileModificationTime));
+    }
+    else if (change == "remove")
+        QVERIFY(QFile::remove(path("a.png")));
+    click(QStringLiteral("保存文件"));
+    if (entry.isEmpty()) {
+        QCOMPARE(lastBox(QStringLiteral("处理完成")), QStringLiteral("成功处理 2 张图片。\n失败 0 张。"));
+        QCOMPARE(outputs(), (QStringList{"a_cropped.png", "b_cropped.png"}));
+    } else {
+        QCOMPARE(lastBox(QStringLiteral("处理完成")),
+                 QStringLiteral("成功处理 1 张图片。\n失败 1 张。\n\n错误详情:\n'a.png': ") + entry);
+        QCOMPARE(outputs(), QStringList{"b_cropped.png"});
+    }
 }
 
 QTEST_MAIN(TestImageCropperPage)

@@ -1,8 +1,10 @@
 #include "modules/image_cropper/batch_save.h"
 
 #include <QChar>
+#include <QFileInfo>
 
 #include <limits>
+#include <new>
 
 std::optional<int> parse_whole_number(const QString &text)
 {
@@ -72,4 +74,30 @@ OutputFormat output_format(const QString &choice, const QString &source_extensio
     if (choice == QStringLiteral("WEBP"))
         return {QStringLiteral(".webp"), {"WEBP", 90, false}};
     return {source_extension.toLower(), {original_format.toLatin1(), -1, false}};
+}
+
+QString save_cropped(const SaveJob &job)
+{
+    try {
+        const image_library::LoadedImage source = image_library::load_rgb(job.source);
+        if (source.stamp != job.stamp) {
+            if (source.stamp.size >= 0)
+                return QStringLiteral("源文件在添加之后已被修改（大小或修改时间不同），请移除后重新添加");
+            if (!QFileInfo::exists(job.source))
+                return QStringLiteral("源文件在添加之后已被移动或删除");
+        }
+        if (source.image.isNull())
+            return source.error;
+        const QRect &box = job.box;
+        const image_library::Result cropped = image_library::crop(source.image, box.x(), box.y(),
+                                                                   box.x() + box.width(), box.y() + box.height());
+        if (cropped.image.isNull())
+            return cropped.error;
+        const image_library::Result resized = image_library::resize_lanczos(cropped.image, job.size, job.threads);
+        if (resized.image.isNull())
+            return resized.error;
+        return image_library::save(resized.image, job.target, job.options);
+    } catch (const std::bad_alloc &) {
+        return QStringLiteral("内存不足");
+    }
 }

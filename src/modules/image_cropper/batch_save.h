@@ -2,6 +2,10 @@
 
 #include "modules/image_cropper/image_library.h"
 
+#include "picture/picture_file.h"
+
+#include <QRect>
+#include <QSize>
 #include <QString>
 
 #include <optional>
@@ -30,3 +34,23 @@ struct OutputFormat
 // By the format box's text; "保持原始" (and any unknown text) keeps the source's format and its
 // extension in lower case.
 OutputFormat output_format(const QString &choice, const QString &source_extension, const QString &original_format);
+
+// Pictures that a batch save decodes at once: a few, so that its memory stays bounded whatever
+// the number of cards; past the first, no more than SAVE_PIXEL_BUDGET source pixels between them.
+inline constexpr int SAVE_WORKERS = 3;
+inline constexpr qint64 SAVE_PIXEL_BUDGET = 100000000;
+
+// One card's part of a batch save, taken from the card and the page when the card's turn comes.
+struct SaveJob
+{
+    QString source;           // the card's image path
+    picture::FileStamp stamp; // the file as the card read it
+    QRect box;                // in the pixels of the picture as shown
+    QSize size;               // the output size
+    QString target;           // the output file
+    image_library::SaveOptions options;
+    int threads = 1;          // for the resize
+};
+// Reads the source again, refuses it when it is no longer the file the card was made from, and
+// writes the box resized to the output size. The error text, empty on success. Runs on any thread.
+[[nodiscard]] QString save_cropped(const SaveJob &job);

@@ -18,10 +18,6 @@
 
 namespace {
 
-// The page's column rule keeps every card narrower than 440 px; previews are made from a copy
-// at least twice that wide.
-constexpr int PREVIEW_SOURCE_WIDTH = 960;
-
 // The largest box of the target's aspect ratio that fits width x height, truncated to whole pixels.
 QSize largest_of_aspect(int width, int height, QSize target)
 {
@@ -63,6 +59,16 @@ int nearest(double value)
     return int(std::ceil(value - 0.5));
 }
 
+// The preview's source for a picture of that size: the whole picture when it is small enough.
+QSize preview_source_size(QSize picture)
+{
+    const double scale = std::min({1.0, double(PREVIEW_SOURCE_WIDTH) / picture.width(),
+                                   std::sqrt(double(PREVIEW_SOURCE_PIXELS) / (double(picture.width()) * picture.height()))});
+    if (scale >= 1.0)
+        return picture;
+    return {std::max(1, int(picture.width() * scale)), std::max(1, int(picture.height() * scale))};
+}
+
 } // namespace
 
 CroppableThumbnail::CroppableThumbnail(const QString &image_path, QWidget *parent)
@@ -98,28 +104,21 @@ void CroppableThumbnail::resizeEvent(QResizeEvent *event)
 void CroppableThumbnail::load_image()
 {
     try {
-        image_library::LoadedImage loaded = image_library::load_rgb(image_path);
+        image_library::LoadedImage loaded = image_library::load_rgb(image_path, preview_source_size);
         if (loaded.image.isNull()) {
             fail_to_load(loaded.error);
             return;
         }
-        original_img = std::move(loaded.image);
-        original_format = loaded.format;
         // On the raster backend a pixmap of an RGB32 image holds the image's own buffer.
-        QPixmap full = QPixmap::fromImage(original_img);
-        if (full.isNull()) {
-            fail_to_load(QStringLiteral("内存不足，无法显示图片"));
-            return;
-        }
-        QPixmap source = full.width() > PREVIEW_SOURCE_WIDTH
-                             ? full.scaledToWidth(PREVIEW_SOURCE_WIDTH, Qt::SmoothTransformation)
-                             : full;
+        QPixmap source = QPixmap::fromImage(std::move(loaded.image));
         if (source.isNull()) {
             fail_to_load(QStringLiteral("内存不足，无法显示图片"));
             return;
         }
-        pixmap = std::move(full);
-        m_preview_source = std::move(source);
+        original_size = loaded.size;
+        original_format = loaded.format;
+        source_stamp = loaded.stamp;
+        pixmap = std::move(source);
         update_scaled_pixmap();
     } catch (const std::bad_alloc &) {
         fail_to_load(QStringLiteral("内存不足，无法显示图片"));
@@ -138,7 +137,6 @@ void CroppableThumbnail::fail_to_load(const QString &reason)
     // The card is as tall as the bar while the bar is shown.
     connect(m_failure_bar, &QObject::destroyed, this, &QWidget::updateGeometry);
     pixmap = QPixmap();
-    m_preview_source = QPixmap();
     scaled_pixmap = QPixmap();
     m_preview_stale = false;
     updateGeometry();
@@ -167,7 +165,7 @@ int CroppableThumbnail::heightForWidth(int width) const
             height = std::max(height, failure_bar_rect(width).bottom() + 1 + FAILED_MARGIN);
         return std::max(FAILED_MIN_HEIGHT, height);
     }
-    return int(double(width) * pixmap.height() / pixmap.width());
+    return int(double(width) * original_size.height() / original_size.width());
 }
 
 QSize CroppableThumbnail::sizeHint() const
@@ -177,7 +175,7 @@ QSize CroppableThumbnail::sizeHint() const
 
 bool CroppableThumbnail::has_preview() const
 {
-    return !m_preview_source.isNull() && width() > 0;
+    return !pixmap.isNull() && width() > 0;
 }
 
 void CroppableThumbnail::update_scaled_pixmap()
@@ -194,7 +192,7 @@ void CroppableThumbnail::update_scaled_pixmap()
 
 void CroppableThumbnail::set_target_output_size(int width, int height)
 {
-    if (original_img.isNull())
+    if (!original_size.isValid())
         return;
     target_output_size = width > 0 && height > 0 ? QSize(width, height) : QSize();
     update_crop_rect_visuals(true);
@@ -236,10 +234,10 @@ void CroppableThumbnail::_clamp_crop_rect()
 
 QRect CroppableThumbnail::get_crop_parameters_for_save() const
 {
-    if (original_img.isNull() || !has_preview() || crop_rect.isNull() || !target_output_size.isValid())
+    if (!original_size.isValid() || !has_preview() || crop_rect.isNull() || !target_output_size.isValid())
         return QRect();
-    const int orig_w = original_img.width();
-    const int orig_h = original_img.height();
+    const int orig_w = original_size.width();
+    const int orig_h = original_size.height();
     const QSize max_crop = largest_of_aspect(orig_w, orig_h, target_output_size);
     const int max_crop_w = max_crop.width();
     const int max_crop_h = max_crop.height();
@@ -257,7 +255,7 @@ QRect CroppableThumbnail::get_crop_parameters_for_save() const
 void CroppableThumbnail::paintEvent(QPaintEvent *)
 {
     if (m_preview_stale) {
-        scaled_pixmap = m_preview_source.scaledToWidth(width(), Qt::SmoothTransformation);
+        scaled_pixmap = pixmap.scaledToWidth(width(), Qt::SmoothTransformation);
         m_preview_stale = false;
     }
     QPainter painter(this);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "picture/picture_file.h"
+
 #include <QImage>
 #include <QPixmap>
 #include <QPoint>
@@ -18,9 +20,14 @@ class QPainter;
 
 // Width of every card's size hint.
 inline constexpr int THUMBNAIL_BASE_WIDTH = 200;
+// The page's column rule keeps every card narrower than 440 px: previews are made from a copy
+// at least twice that wide, and of at most PREVIEW_SOURCE_PIXELS.
+inline constexpr int PREVIEW_SOURCE_WIDTH = 960;
+inline constexpr int PREVIEW_SOURCE_PIXELS = 1000000;
 
-// One image of the cropper: its full-resolution picture, a preview at the card's width, and a
-// crop frame of the output aspect ratio that the user drags over the preview.
+// One image of the cropper: a preview of its picture at the card's width, and a crop frame of the
+// output aspect ratio that the user drags over the preview. The picture itself is not kept: the
+// batch save reads the file again.
 class CroppableThumbnail : public QWidget
 {
     Q_OBJECT
@@ -38,11 +45,12 @@ public:
     QRect get_crop_parameters_for_save() const;
 
     QString image_path;
-    // Each is null (empty) while the card has none. The pixmap shares the picture's buffer.
-    QImage original_img;      // full resolution, RGB32
+    // Each is null (invalid, empty) while the card has none.
+    QSize original_size;      // the whole picture as shown: the pixels of the crop rectangle
     QString original_format;  // as detected from the file's content
+    picture::FileStamp source_stamp; // the file as it was read, to tell it changed before a save
     QString load_error;       // why the picture could not be loaded, shown on the card
-    QPixmap pixmap;           // full resolution
+    QPixmap pixmap;           // the preview's source: at most PREVIEW_SOURCE_WIDTH wide and ~1 MP
     QPixmap scaled_pixmap;    // at the card's width, rebuilt when the card is next painted
     QRect crop_rect;
     bool dragging = false;
@@ -74,9 +82,6 @@ private:
     // Whether the card shows a picture (a preview at its width, built or waiting to be built).
     bool has_preview() const;
 
-    // The picture scaled once to a width that stays at least twice any card's, so a resize
-    // rescales a small picture rather than the full one.
-    QPixmap m_preview_source;
     // scaled_pixmap is not yet at the card's width.
     bool m_preview_stale = false;
     // The frame's centre as a fraction of the card's width and height: its place on the picture,

@@ -18,8 +18,8 @@
 #include "kit/subtitle_label.h"
 #include "resource/common/style_sheet.h"
 
-#include <QCoreApplication>
 #include <QDir>
+#include <QEventLoop>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -27,6 +27,7 @@
 #include <QHash>
 #include <QPointer>
 #include <QScopeGuard>
+#include <QSet>
 #include <QThread>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -36,10 +37,10 @@
 
 namespace {
 
-// Threads the resampler may use inside one picture.
+// Threads the resampler may use inside one picture, beside the other pictures being saved.
 int resize_threads()
 {
-    return std::clamp(QThread::idealThreadCount(), 1, 8);
+    return std::clamp(QThread::idealThreadCount() / SAVE_WORKERS, 1, 8);
 }
 
 QString canonical(const QString &path)
@@ -54,6 +55,7 @@ ImageCropperApp::ImageCropperApp(QWidget *parent)
 {
     setObjectName(QStringLiteral("ImageCropperModule"));
     setWindowTitle(QStringLiteral("批量图片裁剪器"));
+    m_save_pool.setMaxThreadCount(SAVE_WORKERS);
     initUI();
     QTimer::singleShot(0, this, &ImageCropperApp::_update_column_count);
 }
@@ -280,13 +282,36 @@ void ImageCropperApp::reset_settings(bool)
     kit::InfoBar::success(QStringLiteral("提示"), QStringLiteral("所有设置已重置为默认值"), window(), 2000);
 }
 
+// One run of the batch save, kept on the user-interface thread: the cards as they stood at the
+// click, the cards' jobs under way and what has come of them.
+struct ImageCropperApp::SaveRun
+{
+    QList<QPointer<CroppableThumbnail>> cards;
+    QStringList names;   // each card's file name, for the summary
+    QStringList sources; // the canonical paths of every card's image
+    QSize size;
+    QStringList errors;  // per card; null while it has none
+    int next = 0;        // the card whose turn is next
+    int running = 0;
+    int done = 0;
+    int successes = 0;
+    qint64 pixels = 0;            // of the pictures being decoded
+    QSet<QString> writing;        // the output files of the jobs under way
+    QHash<QString, QString> written_by; // this run's outputs, canonical, with their source's name
+    QEventLoop *wait = nullptr;   // none once the run has been given up
+};
+
 void ImageCropperApp::save_files(bool)
 {
-    // The events processed after each image may click save again.
+    // Events processed while the cards are saved may click save again.
     if (m_saving)
         return;
     m_saving = true;
-    const auto done = qScopeGuard([this] { m_saving = false; });
+    QPointer<ImageCropperApp> self(this);
+    const auto done = qScopeGuard([self] {
+        if (self)
+            self->m_saving = false;
+    });
 
     if (output_directory.isEmpty()) {
         kit::InfoBar::warning(QStringLiteral("提示"), QStringLiteral("请先选择输出文件夹。"), window(), 3000);
@@ -303,82 +328,137 @@ void ImageCropperApp::save_files(bool)
         return;
     }
 
-    // The events processed after each image may remove cards: work through the cards as they
-    // stood at the click, passing over those removed from the page since.
-    QList<QPointer<CroppableThumbnail>> cards;
-    QStringList sources;
+    // Events processed during the run may remove cards: it works through the cards as they
+    // stood at the click, passing over those removed from the page before their turn.
+    const auto run = std::make_shared<SaveRun>();
     for (CroppableThumbnail *card : std::as_const(item_widgets)) {
-        cards.append(card);
-        sources.append(canonical(card->image_path));
+        run->cards.append(card);
+        run->names.append(QFileInfo(card->image_path).fileName());
+        run->sources.append(canonical(card->image_path));
     }
-    const QSize size(*width, *height);
-    const int total = int(cards.size());
+    run->size = QSize(*width, *height);
+    const int total = int(run->cards.size());
+    run->errors.resize(total);
     progress_bar->setValue(0);
     progress_bar->setMaximum(total);
 
-    QPointer<ImageCropperApp> self(this);
-    QStringList errors;
-    QHash<QString, QString> written_by;
-    int successes = 0;
-    for (int i = 0; i < total; ++i) {
-        const CroppableThumbnail *card = cards.at(i);
-        if (card && item_widgets.contains(card)) {
-            const QString error = save_card(*card, i + 1, size, sources, written_by);
-            if (error.isEmpty())
-                ++successes;
-            else
-                errors.append(u'\'' + QFileInfo(card->image_path).fileName() + QStringLiteral("': ") + error);
-        }
-        progress_bar->setValue(i + 1);
-        QCoreApplication::processEvents();
-        if (!self)
-            return;
-    }
+    // The workers read and write the files; this thread hands out the cards and stays responsive.
+    QEventLoop wait;
+    run->wait = &wait;
+    connect(this, &QObject::destroyed, &wait, &QEventLoop::quit);
+    _start_save_jobs(run);
+    if (run->done < total)
+        wait.exec();
+    run->wait = nullptr;
+    // Cut short: the page, or the program, is closing.
+    if (!self || run->done < total)
+        return;
 
-    QString summary = QStringLiteral("成功处理 %1 张图片。\n失败 %2 张。").arg(successes).arg(errors.size());
-    if (!errors.isEmpty())
-        summary += QStringLiteral("\n\n错误详情:\n") + errors.join(u'\n');
+    QStringList entries;
+    for (int i = 0; i < total; ++i) {
+        if (!run->errors.at(i).isNull())
+            entries.append(u'\'' + run->names.at(i) + QStringLiteral("': ") + run->errors.at(i));
+    }
+    QString summary = QStringLiteral("成功处理 %1 张图片。\n失败 %2 张。").arg(run->successes).arg(entries.size());
+    if (!entries.isEmpty())
+        summary += QStringLiteral("\n\n错误详情:\n") + entries.join(u'\n');
     kit::MessageBox(QStringLiteral("处理完成"), summary, window()).exec();
     if (self)
         progress_bar->setValue(0);
 }
 
-QString ImageCropperApp::save_card(const CroppableThumbnail &card, int sequence, QSize size,
-                                   const QStringList &sources, QHash<QString, QString> &written_by)
+void ImageCropperApp::_start_save_jobs(const std::shared_ptr<SaveRun> &run)
 {
-    if (card.original_img.isNull())
-        return QStringLiteral("图片未能加载: ") + card.load_error;
-    try {
-        const QRect box = card.get_crop_parameters_for_save();
-        if (box.width() <= 0 || box.height() <= 0)
-            return QStringLiteral("裁剪区域为空（输出尺寸无效，或宽高比相对图片过于极端）");
-
-        const FileNameParts name = split_file_name(QFileInfo(card.image_path).fileName());
-        const OutputFormat format = output_format(format_combo->currentText(), name.extension, card.original_format);
-        const QString file_name = output_base_name(rename_combo->currentText(), sequence, name.base) + format.extension;
-        const QString target = QDir(output_directory).filePath(file_name);
-        const QString existing = canonical(target);
-        if (!existing.isEmpty()) {
-            if (sources.contains(existing))
-                return QStringLiteral("输出文件 %1 是一张源图片，不会覆盖它").arg(file_name);
-            const auto earlier = written_by.constFind(existing);
-            if (earlier != written_by.cend())
-                return QStringLiteral("输出文件 %1 已由本次保存中的 '%2' 写入，不会覆盖它").arg(file_name, *earlier);
+    const int total = int(run->cards.size());
+    while (run->wait && run->next < total && run->running < SAVE_WORKERS) {
+        const int index = run->next;
+        const CroppableThumbnail *card = run->cards.at(index);
+        if (!card || !item_widgets.contains(card)) {
+            ++run->next;
+            ++run->done;
+            progress_bar->setValue(run->done);
+            continue;
         }
-
-        const image_library::Result cropped = image_library::crop(card.original_img, box.x(), box.y(),
-                                                                   box.x() + box.width(), box.y() + box.height());
-        if (cropped.image.isNull())
-            return cropped.error;
-        const image_library::Result resized = image_library::resize_lanczos(cropped.image, size, resize_threads());
-        if (resized.image.isNull())
-            return resized.error;
-        const QString error = image_library::save(resized.image, target, format.options);
-        if (!error.isEmpty())
-            return error;
-        written_by.insert(canonical(target), QFileInfo(card.image_path).fileName());
-        return QString();
-    } catch (const std::bad_alloc &) {
-        return QStringLiteral("内存不足");
+        SaveJob job;
+        const QString error = _prepare_save_job(*card, index, *run, job);
+        if (!error.isEmpty()) {
+            ++run->next;
+            _card_done(*run, index, error);
+            continue;
+        }
+        // A card waits while its output file is being written by another, or while its
+        // picture would take the pictures being decoded past the memory bound.
+        const qint64 pixels = qint64(card->original_size.width()) * card->original_size.height();
+        if (run->writing.contains(job.target) || (run->running > 0 && run->pixels + pixels > SAVE_PIXEL_BUDGET))
+            break;
+        ++run->next;
+        ++run->running;
+        run->pixels += pixels;
+        run->writing.insert(job.target);
+        m_save_pool.start([this, run, job, index, pixels] {
+            QString error;
+            try {
+                error = save_cropped(job);
+            } catch (const std::exception &failure) {
+                error = QString::fromLocal8Bit(failure.what());
+            }
+            // Dropped, never run, if the page is gone by then.
+            QMetaObject::invokeMethod(this, [this, run, index, target = job.target, pixels, error] {
+                _save_job_done(run, index, target, pixels, error);
+            }, Qt::QueuedConnection);
+        });
     }
+    if (run->wait && run->done == total)
+        run->wait->quit();
+}
+
+QString ImageCropperApp::_prepare_save_job(const CroppableThumbnail &card, int index, const SaveRun &run,
+                                           SaveJob &job) const
+{
+    if (!card.original_size.isValid())
+        return QStringLiteral("图片未能加载: ") + card.load_error;
+    const QRect box = card.get_crop_parameters_for_save();
+    if (box.width() <= 0 || box.height() <= 0)
+        return QStringLiteral("裁剪区域为空（输出尺寸无效，或宽高比相对图片过于极端）");
+
+    // The naming rule, the format and the folder as they are now, when the card's turn comes.
+    const FileNameParts name = split_file_name(run.names.at(index));
+    const OutputFormat format = output_format(format_combo->currentText(), name.extension, card.original_format);
+    const QString file_name = output_base_name(rename_combo->currentText(), index + 1, name.base) + format.extension;
+    const QString target = QDir(output_directory).filePath(file_name);
+    const QString existing = canonical(target);
+    if (!existing.isEmpty()) {
+        if (run.sources.contains(existing))
+            return QStringLiteral("输出文件 %1 是一张源图片，不会覆盖它").arg(file_name);
+        const auto earlier = run.written_by.constFind(existing);
+        if (earlier != run.written_by.cend())
+            return QStringLiteral("输出文件 %1 已由本次保存中的 '%2' 写入，不会覆盖它").arg(file_name, *earlier);
+    }
+    job = {card.image_path, card.source_stamp, box, run.size, QFileInfo(target).absoluteFilePath(),
+           format.options, resize_threads()};
+    return {};
+}
+
+void ImageCropperApp::_save_job_done(const std::shared_ptr<SaveRun> &run, int index, const QString &target,
+                                     qint64 pixels, const QString &error)
+{
+    --run->running;
+    run->pixels -= pixels;
+    run->writing.remove(target);
+    if (!run->wait)
+        return;
+    if (error.isEmpty())
+        run->written_by.insert(canonical(target), run->names.at(index));
+    _card_done(*run, index, error);
+    _start_save_jobs(run);
+}
+
+void ImageCropperApp::_card_done(SaveRun &run, int index, const QString &error)
+{
+    if (error.isEmpty())
+        ++run.successes;
+    else
+        run.errors[index] = error;
+    ++run.done;
+    progress_bar->setValue(run.done);
 }

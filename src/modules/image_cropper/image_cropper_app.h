@@ -1,10 +1,12 @@
 #pragma once
 
-#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QThreadPool>
 #include <QWidget>
+
+#include <memory>
 
 namespace kit {
 class BodyLabel;
@@ -15,6 +17,7 @@ class SmoothScrollArea;
 }
 class CroppableThumbnail;
 class WaterfallLayout;
+struct SaveJob;
 
 // The image cropper page: a masonry of image cards with their crop frames on the left, the
 // output settings and the batch save on the right.
@@ -53,14 +56,22 @@ private:
     void initUI();
     CroppableThumbnail *_create_thumbnail_container(const QString &image_path);
     void _update_column_count();
-    // One card's crop, resize and write; the error text, empty on success. sources holds the
-    // canonical paths of every card's image, written_by this run's outputs with their source.
-    QString save_card(const CroppableThumbnail &card, int sequence, QSize size, const QStringList &sources,
-                      QHash<QString, QString> &written_by);
+    // One run of the batch save; its jobs hold it, so that it outlives a wait cut short.
+    struct SaveRun;
+    // Starts the jobs of the next cards while the workers, the memory bound and the output files
+    // being written allow; ends the run's wait once every card is done.
+    void _start_save_jobs(const std::shared_ptr<SaveRun> &run);
+    // The job of the card in its turn, or the error text that fails the card before its file is read.
+    QString _prepare_save_job(const CroppableThumbnail &card, int index, const SaveRun &run, SaveJob &job) const;
+    void _save_job_done(const std::shared_ptr<SaveRun> &run, int index, const QString &target, qint64 pixels,
+                        const QString &error);
+    // Counts the card as done, with an error text or, when it is empty, as a success.
+    void _card_done(SaveRun &run, int index, const QString &error);
 
     // The file dialogs; tests answer them instead.
     virtual QStringList chooseImageFiles();
     virtual QString chooseOutputFolder();
 
     bool m_saving = false;
+    QThreadPool m_save_pool; // the batch save's workers: read, crop, resize and write one card each
 };

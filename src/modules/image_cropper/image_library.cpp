@@ -3,8 +3,6 @@
 #include "modules/image_cropper/internal/gif_encoder.h"
 #include "modules/image_cropper/internal/lanczos_kernels.h"
 
-#include "picture/picture_file.h"
-
 #include <QImageWriter>
 #include <QSaveFile>
 
@@ -111,23 +109,23 @@ QString writerFailure(const QImageWriter &writer, const QByteArray &format, QSiz
 
 } // namespace
 
-LoadedImage load_rgb(const QString &path)
+LoadedImage load_rgb(const QString &path, const std::function<QSize(QSize)> &fit)
 {
     try {
         const picture::FileBytes file = picture::read_file(path);
         if (!file.error.isEmpty())
-            return {{}, {}, file.error};
-        const picture::Decoded decoded = picture::decode(file.bytes);
+            return {{}, {}, {}, file.stamp, file.error};
+        const picture::Decoded decoded = picture::decode(file.bytes, fit);
         const QString format = QString::fromLatin1(decoded.format);
         if (!decoded.error.isEmpty())
-            return {{}, format, decoded.error};
+            return {{}, format, decoded.size, file.stamp, decoded.error};
         QImage rgb = decoded.image.format() == QImage::Format_RGB32 ? decoded.image
                                                                     : decoded.image.convertToFormat(QImage::Format_RGB32);
         if (rgb.isNull())
-            return {{}, format, outOfMemory(QStringLiteral("把图片转换为 RGB"))};
-        return {rgb, format, {}};
+            return {{}, format, decoded.size, file.stamp, outOfMemory(QStringLiteral("把图片转换为 RGB"))};
+        return {rgb, format, decoded.size, file.stamp, {}};
     } catch (const std::bad_alloc &) {
-        return {{}, {}, outOfMemory(QStringLiteral("读取图片"))};
+        return {{}, {}, {}, {}, outOfMemory(QStringLiteral("读取图片"))};
     }
 }
 

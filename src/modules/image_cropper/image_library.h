@@ -1,26 +1,32 @@
 #pragma once
 
+#include "picture/picture_file.h"
+
 #include <QByteArray>
 #include <QImage>
 #include <QSize>
 #include <QString>
+
+#include <functional>
 
 // The cropper's image library: decoding by content, crop, a Lanczos resampler that matches Pillow's
 // LANCZOS filter, and encoding through a temporary file. Every function catches its own allocation
 // failures and reports them as an error text.
 namespace image_library {
 
-// Pictures are QImage::Format_RGB32 (8-bit RGB, one padding byte): one buffer can then serve the
-// card's picture and its pixmap without a copy.
+// Pictures are QImage::Format_RGB32 (8-bit RGB, one padding byte): one buffer can then serve a
+// picture and its pixmap without a copy.
 struct LoadedImage
 {
     QImage image;
     QString format; // "PNG", "JPEG", "WEBP", "BMP", "GIF"… as detected from the content
+    QSize size;     // the whole picture as shown, also when image is smaller
+    picture::FileStamp stamp; // the file as it was read; unset when it could not be read
     QString error;  // set, and image null, on failure; names no file, the caller does
 };
 // The first frame as shown (turned by its orientation tag), converted to RGB32 (an alpha channel
-// is dropped, not blended).
-[[nodiscard]] LoadedImage load_rgb(const QString &path);
+// is dropped, not blended). fit, as picture::decode takes it, gives a smaller size to decode to.
+[[nodiscard]] LoadedImage load_rgb(const QString &path, const std::function<QSize(QSize)> &fit = {});
 
 struct Result
 {
