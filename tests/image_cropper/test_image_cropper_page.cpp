@@ -12,7 +12,7 @@
 #include "kit/smooth_scroll_area.h"
 
 #include "common/file_fixture.h"
-#include "common/pillow.h"
+#include "common/picture_fixture.h"
 
 #include <QBuffer>
 #include <QDateTime>

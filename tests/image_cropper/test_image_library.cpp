@@ -1,7 +1,7 @@
 #include "modules/image_cropper/image_library.h"
 
 #include "common/file_fixture.h"
-#include "common/pillow.h"
+#include "common/picture_fixture.h"
 
 #include <QBuffer>
 #include <QDir>

@@ -131,7 +131,7 @@ void CroppableThumbnail::fail_to_load(const QString &reason)
     // Laid out by the card itself, as wide as it and wrapped: a card is narrower than a bar
     // in a window's corner.
     m_failure_bar = kit::InfoBar::make(kit::InfoBarIcon::ERROR, QStringLiteral("加载失败"),
-                                       QStringLiteral("图片加载失败: ") + QFileInfo(image_path).fileName(), window(),
+                                       QStringLiteral("图片加载失败: ") + QFileInfo(image_path).fileName(), this,
                                        4000, kit::InfoBarPosition::NONE, Qt::Vertical, false);
     m_failure_bar->setGeometry(failure_bar_rect(width()));
     // The card is as tall as the bar while the bar is shown.

@@ -4,7 +4,10 @@
 #include <QString>
 #include <QStringList>
 
-// Pillow (python3-pil) as the reference for the pictures the cropper decodes and writes.
+// Pictures for tests: Pillow (python3-pil) as the reference for what is decoded and written, and
+// JPEG files that carry an orientation tag.
+
+// Whether /usr/bin/python3 has Pillow.
 inline bool havePillow()
 {
     QProcess probe;
