@@ -435,6 +435,13 @@ private slots:
         QVERIFY(editor().startsWith(QStringLiteral("[读取错误]: ")));
         QVERIFY(!m_page->original_text_area->isEnabled());
         QVERIFY(!m_page->btn_save_current->isEnabled());
+        // Adding to the shown caption goes with the editor; adding to all stays.
+        QVERIFY(!m_page->btn_add_tag_view->isEnabled());
+        QVERIFY(m_page->btn_add_tag_all->isEnabled());
+        m_page->pager->setCurrentIndex(1);
+        QVERIFY(m_page->btn_add_tag_view->isEnabled());
+        m_page->pager->setCurrentIndex(0);
+        QVERIFY(!m_page->btn_add_tag_view->isEnabled());
         // Even a text set into the disabled editor is not tracked.
         m_page->original_text_area->setPlainText(QStringLiteral("replacement"));
         QVERIFY(!state().unsaved_changes.value(path("a.txt")));

@@ -360,7 +360,8 @@ void TagManagerWidget::_update_ui_state()
     btn_translate->setEnabled(captionShown);
     btn_reverse_translate->setEnabled(captionShown && translation);
     btn_save_translation->setEnabled(captionShown && translation);
-    btn_add_tag_view->setEnabled(captionShown);
+    // A caption that could not be read is shown disabled, and no tag may be added to it.
+    btn_add_tag_view->setEnabled(captionShown && original_text_area->isEnabledTo(this));
     btn_add_tag_all->setEnabled(hasImages);
     btn_save_current->setEnabled(captionShown && state.unsaved_changes.value(*state.current_txt_path));
     btn_save_all->setEnabled(state.unsaved_changes.any());
