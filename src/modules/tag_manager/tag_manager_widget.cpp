@@ -160,6 +160,7 @@ TagManagerWidget::TagManagerWidget(QWidget *parent)
     // A window smaller than the controls scrolls the page instead of squeezing them together.
     auto *scroll = new kit::SmoothScrollArea(this);
     scroll->setWidgetResizable(true);
+    scroll->setCornerWidget(new QWidget); // the style's own corner is a framed box between the bars
     pageLayout->addWidget(scroll);
     auto *content = new QWidget;
     auto *layout = new QVBoxLayout(content);
