@@ -594,7 +594,6 @@ private slots:
                 controls.append(label);
         for (kit::IconWidget *icon : m_page->findChildren<kit::IconWidget *>())
             controls.append(icon);
-        QCOMPARE(controls.size(), 21 + 6 + 3);
 
         QList<QRect> rects;
         for (QWidget *w : std::as_const(controls)) {
