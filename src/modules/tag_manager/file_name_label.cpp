@@ -1,0 +1,55 @@
+#include "modules/tag_manager/file_name_label.h"
+
+#include <QHelpEvent>
+#include <QToolTip>
+
+FileNameLabel::FileNameLabel(const QString &prompt, QWidget *parent)
+    : kit::BodyLabel(parent)
+{
+    setTextFormat(Qt::PlainText);
+    // The width comes from the column alone; the height follows the text.
+    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    setPrompt(prompt);
+}
+
+void FileNameLabel::setFileName(const QString &name)
+{
+    m_fileName = name;
+    setToolTip(name);
+    // One line: an elided name that wrapped could lose its end to a rounding of the width.
+    setWordWrap(false);
+    elide();
+}
+
+void FileNameLabel::setPrompt(const QString &prompt)
+{
+    m_fileName.clear();
+    setToolTip(QString());
+    setWordWrap(true);
+    setText(prompt);
+}
+
+bool FileNameLabel::event(QEvent *event)
+{
+    if (event->type() == QEvent::ToolTip && !toolTip().isEmpty()) {
+        // Shown for the window, not the label: the page's ancestors carry a transparent
+        // background rule that would cascade into the tip and leave its text on nothing.
+        QWidget *host = window();
+        QToolTip::showText(static_cast<QHelpEvent *>(event)->globalPos(), toolTip(), host,
+                           QRect(mapTo(host, QPoint(0, 0)), size()));
+        return true;
+    }
+    return kit::BodyLabel::event(event);
+}
+
+void FileNameLabel::resizeEvent(QResizeEvent *event)
+{
+    kit::BodyLabel::resizeEvent(event);
+    if (!m_fileName.isEmpty())
+        elide();
+}
+
+void FileNameLabel::elide()
+{
+    setText(fontMetrics().elidedText(m_fileName, Qt::ElideMiddle, contentsRect().width()));
+}
