@@ -141,6 +141,7 @@ const char MALFORMED_HASH[] = R"({"Login": {"AcceptedUsername": "alice", "Accept
 class TestSettingsStore : public QObject
 {
     Q_OBJECT
+    QTemporaryDir m_home; // the key file lives under it, apart from other tests' runs
     QTemporaryDir m_program;
     QStringList m_console;
 
@@ -155,6 +156,7 @@ class TestSettingsStore : public QObject
 private slots:
     void initTestCase()
     {
+        qputenv("HOME", QFile::encodeName(m_home.path()));
         QStandardPaths::setTestModeEnabled(true);
         console::setSink([this](const QString &l) { m_console << l; });
     }
@@ -305,6 +307,91 @@ private slots:
         QCOMPARE(QFileInfo(keyFile).permissions() & 0x0077, QFile::Permissions());
 
         resetSettingsStoreForTests();
+        startStore();
+        QCOMPARE(local_secrets_cfg().baiduAppKey->value().toString(), QStringLiteral("秘密-key"));
+    }
+
+    // A key file that is not a regular file of the key's size counts as no key: the sealed
+    // value reads as unset and the start neither waits on it nor reads without end. It is
+    // not replaced by a new key either, so the good key, once back, reads the value again.
+    void keyFileThatIsNoKey_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("pipe") << "pipe";
+        QTest::newRow("link to /dev/zero") << "zero";
+        QTest::newRow("one byte too long") << "long";
+        QTest::newRow("folder") << "folder";
+    }
+    void keyFileThatIsNoKey()
+    {
+        QFETCH(QString, kind);
+        setSecretProtector(nullptr);
+        startStore();
+        QVERIFY(local_secrets_cfg().set(local_secrets_cfg().baiduAppKey, QStringLiteral("秘密-key")));
+        const QByteArray goodKey = readBytes(realKeyFile());
+        QCOMPARE(goodKey.size(), 32);
+        const QByteArray sealed = readBytes(configFile());
+        resetSettingsStoreForTests();
+        setSecretProtector(nullptr); // forgets the key it holds
+
+        const QString key = realKeyFile();
+        const QByteArray keyName = QFile::encodeName(key);
+        QVERIFY(QFile::remove(key));
+        std::atomic<bool> done = false;
+        std::thread feeder;
+        if (kind == QLatin1String("pipe")) {
+            QCOMPARE(::mkfifo(keyName.constData(), 0600), 0);
+            // Should the store open the pipe and wait, this hands it the good key instead.
+            feeder = std::thread([&] {
+                while (!done) {
+                    const int fd = ::open(keyName.constData(), O_WRONLY | O_NONBLOCK);
+                    if (fd >= 0) {
+                        [[maybe_unused]] const auto n = ::write(fd, goodKey.constData(), size_t(goodKey.size()));
+                        ::close(fd);
+                        return;
+                    }
+                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                }
+            });
+        } else if (kind == QLatin1String("zero")) {
+            QVERIFY(QFile::link(QStringLiteral("/dev/zero"), key));
+        } else if (kind == QLatin1String("long")) {
+            writeBytes(key, goodKey + 'x');
+        } else {
+            QVERIFY(QDir().mkdir(key));
+        }
+        const auto removeHostileKey = [&] {
+            done = true;
+            if (feeder.joinable())
+                feeder.join();
+            QDir().rmdir(key);
+            QFile::remove(key);
+        };
+        auto removeOnFailure = qScopeGuard(removeHostileKey);
+
+        startStore();
+        done = true;
+        if (feeder.joinable())
+            feeder.join();
+        LocalSecrets &local = local_secrets_cfg();
+        QCOMPARE(local.baiduAppKey->value().toString(), QString());
+        QVERIFY(m_console.join(QLatin1Char('\n')).contains(QLatin1String("APISettings.BaiduAppKey")));
+
+        // A new value cannot be sealed: the file keeps the sealed text, the key file stays.
+        const QFileInfo before(key);
+        QVERIFY(!local.set(local.baiduAppKey, QStringLiteral("new")));
+        QVERIFY(readBytes(configFile()).contains(sealed.mid(sealed.indexOf("sbox1:"), 60)));
+        const QFileInfo after(key);
+        QCOMPARE(after.isSymLink(), before.isSymLink());
+        QCOMPARE(after.isDir(), before.isDir());
+        QCOMPARE(after.isFile(), before.isFile());
+        QCOMPARE(after.size(), before.size());
+
+        removeHostileKey();
+        removeOnFailure.dismiss();
+        writeBytes(key, goodKey);
+        resetSettingsStoreForTests();
+        setSecretProtector(nullptr);
         startStore();
         QCOMPARE(local_secrets_cfg().baiduAppKey->value().toString(), QStringLiteral("秘密-key"));
     }
