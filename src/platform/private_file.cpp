@@ -78,7 +78,9 @@ bool writePrivateFile(const QString &path, const QByteArray &bytes, QString *err
         return false;
     }
     file.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
-    if (file.write(bytes) != bytes.size() || !file.commit()) {
+    // commit() renames even when the buffered bytes could not be flushed (a full disk):
+    // flush first, so a failed write never replaces the file.
+    if (file.write(bytes) != bytes.size() || !file.flush() || !file.commit()) {
         *error = file.errorString();
         file.cancelWriting();
         return false;

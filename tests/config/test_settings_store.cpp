@@ -7,7 +7,9 @@
 #include "platform/program_folder.h"
 
 #include "common/file_fixture.h"
+#include "common/small_tmpfs.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -70,6 +72,12 @@ QString realKeyFile()
 {
     return QDir(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation))
         .filePath(QStringLiteral("Halvane/secret.key"));
+}
+
+ino_t inodeOf(const QString &path)
+{
+    struct stat status{};
+    return ::stat(QFile::encodeName(path).constData(), &status) == 0 ? status.st_ino : 0;
 }
 
 // Copies an executable into a folder of its own, so its program folder is that folder.
@@ -418,20 +426,134 @@ private slots:
         QVERIFY(!readBytes(configFile()).contains("Personalization"));
     }
 
-    void unknownKeysAreDroppedAndPartialLoadIsBackedUp()
+    // A file that is not wholly read is moved to the .bak at the first write, not copied:
+    // setting aside a file of any size costs nothing.
+    void setAsideFileIsMovedToTheBackup_data()
     {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<qint64>("sparseSize"); // 0: the file is its bytes
+
+        QTest::newRow("partial load") << QByteArray(PARTIAL_FILE) << qint64(0);
+        QTest::newRow("valid but over 1 MiB") << QByteArray(GOOD_LOGIN) + QByteArray(1024 * 1024, ' ') << qint64(0);
+        QTest::newRow("nested deeper than 16")
+            << QByteArray("{\"X\": {\"y\": " + nested(20) + "}, ") + QByteArray(GOOD_LOGIN).mid(1) << qint64(0);
+        QTest::newRow("sparse 1 GiB") << QByteArray(GOOD_LOGIN) << qint64(1) * 1024 * 1024 * 1024;
+    }
+    void setAsideFileIsMovedToTheBackup()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(qint64, sparseSize);
+        writeBytes(configFile(), file);
+        if (sparseSize)
+            QVERIFY(QFile::resize(configFile(), sparseSize));
+        QVERIFY(QFile::setPermissions(configFile(), QFile::Permissions(0x6644))); // an earlier version's mode
+        const ino_t inode = inodeOf(configFile());
+        startStore();
+
+        QVERIFY(local_secrets_cfg().set(local_secrets_cfg().rememberMe, true));
+        const QString backup = configFile() + QStringLiteral(".bak");
+        QCOMPARE(inodeOf(backup), inode);
+        QCOMPARE(QFileInfo(backup).size(), sparseSize ? sparseSize : file.size());
+        if (!sparseSize)
+            QCOMPARE(readBytes(backup), file);
+        QCOMPARE(QFileInfo(backup).permissions() & 0x0077, QFile::Permissions());
+        const QByteArray written = readBytes(configFile());
+        QVERIFY(written.contains("\"RememberMe\": true"));
+        QVERIFY(!written.contains("Extra"));
+
+        // Only the first overwrite sets the file aside.
+        QVERIFY(local_secrets_cfg().set(local_secrets_cfg().rememberMe, false));
+        QCOMPARE(inodeOf(backup), inode);
+    }
+
+    // A write that fails on a full disk leaves the file as it was (not emptied, not moved)
+    // and says why; the next write that succeeds sets it aside.
+    void failedWriteLeavesTheFileWhereItWas()
+    {
+        SmallTmpfs disk(m_program.filePath(QStringLiteral("config")));
+        if (!disk.isMounted())
+            QSKIP("a small tmpfs cannot be mounted here (needs root): no full disk to write to");
         const QByteArray old = PARTIAL_FILE;
         writeBytes(configFile(), old);
-        QVERIFY(QFile::setPermissions(configFile(), QFile::Permissions(0x6644))); // an earlier version's mode
         startStore();
-        QVERIFY(local_secrets_cfg().set(local_secrets_cfg().rememberMe, true));
-        QVERIFY(!readBytes(configFile()).contains("Extra"));
-        QCOMPARE(readBytes(configFile() + QStringLiteral(".bak")), old);
-        QCOMPARE(QFileInfo(configFile() + QStringLiteral(".bak")).permissions() & 0x0077, QFile::Permissions());
+        QSignalSpy failed(&local_secrets_cfg(), &kit::ConfigBase::saveFailed);
+        QSignalSpy saved(&local_secrets_cfg(), &kit::ConfigBase::saved);
+        disk.fill();
 
-        // Only the first overwrite keeps a copy.
-        QVERIFY(local_secrets_cfg().set(local_secrets_cfg().rememberMe, false));
+        QVERIFY(!local_secrets_cfg().set(local_secrets_cfg().rememberMe, true));
+        QCOMPARE(readBytes(configFile()), old);
+        QVERIFY(!QFile::exists(configFile() + QStringLiteral(".bak")));
+        QCOMPARE(failed.size(), 1);
+        const QString message = failed.first().first().toString();
+        QVERIFY2(message.contains(configFile()) && message.contains(qt_error_string(ENOSPC)), qPrintable(message));
+        QCOMPARE(saved.size(), 0);
+
+        disk.makeRoom();
+        QVERIFY(local_secrets_cfg().set(local_secrets_cfg().savedUsername, QStringLiteral("v")));
         QCOMPARE(readBytes(configFile() + QStringLiteral(".bak")), old);
+        QVERIFY(readBytes(configFile()).contains("\"RememberMe\": true"));
+        QCOMPARE(saved.size(), 1);
+    }
+
+    // A file that is set aside is named on standard error at start, with where it goes.
+    // Its login counts as unset, so the set-login tool's check still asks for one.
+    void setAsideFileIsNamedAtStart_data()
+    {
+        QTest::addColumn<QString>("program");
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<bool>("named");
+        QTest::addColumn<bool>("loginRead");
+        QTest::newRow("valid but over 1 MiB") << SET_LOGIN_EXE << "pad" << true << false;
+        QTest::newRow("nested deeper than 16") << SET_LOGIN_EXE << "nest" << true << false;
+        QTest::newRow("partial load after the login") << SET_LOGIN_EXE << "bad theme" << true << true;
+        QTest::newRow("read whole") << SET_LOGIN_EXE << "" << false << true;
+        QTest::newRow("the program, over 1 MiB") << HALVANE_EXE << "pad" << true << false;
+    }
+    void setAsideFileIsNamedAtStart()
+    {
+        QFETCH(QString, program);
+        QFETCH(QString, change);
+        QFETCH(bool, named);
+        QFETCH(bool, loginRead);
+        startStore();
+        QVERIFY(local_secrets_cfg().setLogin(QStringLiteral("alice"), QStringLiteral("pw")));
+        resetSettingsStoreForTests();
+        QByteArray file = readBytes(configFile());
+        if (change == QLatin1String("pad"))
+            file += QByteArray(1024 * 1024, '\n');
+        else if (change == QLatin1String("nest"))
+            file = "{\"X\": {\"y\": " + nested(20) + "}, " + file.mid(1);
+        else if (change == QLatin1String("bad theme"))
+            file.replace(LIGHT_IN_FILE, R"("ThemeMode": "Blue")");
+        writeBytes(configFile(), file);
+
+        const QString exe = copyProgram(program, m_program.path());
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        const bool tool = program == QLatin1String(SET_LOGIN_EXE);
+        QProcess p;
+        p.setProcessEnvironment(env);
+        p.setReadChannel(QProcess::StandardError);
+        p.start(exe, tool ? QStringList{QStringLiteral("--check")} : QStringList());
+        QVERIFY(p.waitForStarted());
+        QString error;
+        if (!tool) {
+            // The window stays: read standard error until the line comes, then end it.
+            QDeadlineTimer deadline(20000);
+            while (!error.contains(QLatin1String(".bak")) && p.waitForReadyRead(int(deadline.remainingTime())))
+                error += QString::fromUtf8(p.readAllStandardError());
+            p.kill();
+            p.waitForFinished();
+        } else {
+            QVERIFY(p.waitForFinished(30000));
+            QCOMPARE(p.exitCode(), loginRead ? 0 : 1);
+            error = QString::fromUtf8(p.readAllStandardError());
+        }
+        const QStringList lines = error.split(QLatin1Char('\n')).filter(configFile());
+        QCOMPARE(lines.size(), named ? 1 : 0);
+        if (named)
+            QVERIFY2(lines.first().contains(configFile() + QStringLiteral(".bak")), qPrintable(lines.first()));
+        QCOMPARE(readBytes(configFile()), file); // the start writes nothing
     }
 
     void setNotifiesOnceThenWrites()
