@@ -24,6 +24,12 @@ std::optional<QString> moveFile(const QString &from, const QString &to)
     return QString::fromLocal8Bit(failure.message());
 }
 
+// A file as the user is told of it: whole, whatever the working folder.
+QString shownPath(const QString &path)
+{
+    return QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
+}
+
 } // namespace
 
 ConfigBase::ConfigBase(QObject *parent)
@@ -109,7 +115,7 @@ bool ConfigBase::save()
     if (setAside) {
         if (const std::optional<QString> reason = moveFile(m_file, backupFile()))
             return failSave(QStringLiteral("无法将设置文件 %1 移至 %2: %3")
-                                .arg(QDir::toNativeSeparators(m_file), QDir::toNativeSeparators(backupFile()), *reason));
+                                .arg(shownPath(m_file), shownPath(backupFile()), *reason));
         // It keeps the old file's mode, which an earlier version may have left wide.
         QFile::setPermissions(backupFile(), QFile::ReadOwner | QFile::WriteOwner);
     }
@@ -118,12 +124,12 @@ bool ConfigBase::save()
         // A failed save leaves the file where it was, to be set aside at the next one.
         if (setAside)
             moveFile(backupFile(), m_file);
-        return failSave(QStringLiteral("无法写入设置文件 %1: %2").arg(QDir::toNativeSeparators(m_file), error));
+        return failSave(QStringLiteral("无法写入设置文件 %1: %2").arg(shownPath(m_file), error));
     }
     m_backupBeforeWrite = false;
     if (!unstored.isEmpty()) {
         emit saveFailed(QStringLiteral("设置 %1 无法保存，设置文件 %2 中保留原来的值")
-                            .arg(unstored.join(QStringLiteral("、")), QDir::toNativeSeparators(m_file)));
+                            .arg(unstored.join(QStringLiteral("、")), shownPath(m_file)));
         return false;
     }
     emit saved();

@@ -80,6 +80,41 @@ ino_t inodeOf(const QString &path)
     return ::stat(QFile::encodeName(path).constData(), &status) == 0 ? status.st_ino : 0;
 }
 
+// Should the code under test open the pipe and wait on it, this hands it the bytes instead
+// of leaving it hanging.
+class PipeFeeder
+{
+public:
+    PipeFeeder(const QByteArray &path, const QByteArray &bytes)
+        : m_thread([this, path, bytes] {
+            while (!m_done) {
+                const int fd = ::open(path.constData(), O_WRONLY | O_NONBLOCK);
+                if (fd >= 0) {
+                    [[maybe_unused]] const auto n = ::write(fd, bytes.constData(), size_t(bytes.size()));
+                    ::close(fd);
+                    return;
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+        })
+    {
+    }
+    ~PipeFeeder() { stop(); }
+    PipeFeeder(const PipeFeeder &) = delete;
+    PipeFeeder &operator=(const PipeFeeder &) = delete;
+
+    void stop()
+    {
+        m_done = true;
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+
+private:
+    std::atomic<bool> m_done = false; // before m_thread, which reads it from the start
+    std::thread m_thread;
+};
+
 // Copies an executable into a folder of its own, so its program folder is that folder.
 QString copyProgram(const QString &source, const QString &folder)
 {
@@ -343,24 +378,11 @@ private slots:
         setSecretProtector(nullptr); // forgets the key it holds
 
         const QString key = realKeyFile();
-        const QByteArray keyName = QFile::encodeName(key);
         QVERIFY(QFile::remove(key));
-        std::atomic<bool> done = false;
-        std::thread feeder;
+        std::optional<PipeFeeder> feeder;
         if (kind == QLatin1String("pipe")) {
-            QCOMPARE(::mkfifo(keyName.constData(), 0600), 0);
-            // Should the store open the pipe and wait, this hands it the good key instead.
-            feeder = std::thread([&] {
-                while (!done) {
-                    const int fd = ::open(keyName.constData(), O_WRONLY | O_NONBLOCK);
-                    if (fd >= 0) {
-                        [[maybe_unused]] const auto n = ::write(fd, goodKey.constData(), size_t(goodKey.size()));
-                        ::close(fd);
-                        return;
-                    }
-                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-                }
-            });
+            QCOMPARE(::mkfifo(QFile::encodeName(key).constData(), 0600), 0);
+            feeder.emplace(QFile::encodeName(key), goodKey);
         } else if (kind == QLatin1String("zero")) {
             QVERIFY(QFile::link(QStringLiteral("/dev/zero"), key));
         } else if (kind == QLatin1String("long")) {
@@ -369,18 +391,15 @@ private slots:
             QVERIFY(QDir().mkdir(key));
         }
         const auto removeHostileKey = [&] {
-            done = true;
-            if (feeder.joinable())
-                feeder.join();
+            feeder.reset();
             QDir().rmdir(key);
             QFile::remove(key);
         };
         auto removeOnFailure = qScopeGuard(removeHostileKey);
 
         startStore();
-        done = true;
-        if (feeder.joinable())
-            feeder.join();
+        if (feeder)
+            feeder->stop();
         LocalSecrets &local = local_secrets_cfg();
         QCOMPARE(local.baiduAppKey->value().toString(), QString());
         QVERIFY(m_console.join(QLatin1Char('\n')).contains(QLatin1String("APISettings.BaiduAppKey")));
@@ -705,23 +724,9 @@ private slots:
         const QByteArray path = QFile::encodeName(configFile());
         QDir().mkpath(QFileInfo(configFile()).absolutePath());
         QCOMPARE(::mkfifo(path.constData(), 0600), 0);
-        // Should the store open the pipe, this feeds it a login instead of leaving it hanging.
-        std::atomic<bool> done = false;
-        std::thread feeder([&] {
-            while (!done) {
-                const int fd = ::open(path.constData(), O_WRONLY | O_NONBLOCK);
-                if (fd >= 0) {
-                    const QByteArray login(GOOD_LOGIN);
-                    [[maybe_unused]] const auto n = ::write(fd, login.constData(), size_t(login.size()));
-                    ::close(fd);
-                    return;
-                }
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            }
-        });
+        PipeFeeder feeder(path, GOOD_LOGIN);
         startStore();
-        done = true;
-        feeder.join();
+        feeder.stop();
         QCOMPARE(local_secrets_cfg().savedUsername->value().toString(), QString());
 
         // A write replaces the pipe; nothing tries to copy from it.
