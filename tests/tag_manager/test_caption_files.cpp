@@ -3,6 +3,7 @@
 #include "modules/tag_manager/keyword_tables.h"
 
 #include "common/file_fixture.h"
+#include "common/small_tmpfs.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,7 +14,6 @@
 #include <fcntl.h>
 #include <linux/filter.h>
 #include <linux/seccomp.h>
-#include <sys/mount.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -56,57 +56,6 @@ public:
 
 private:
     bool m_dropped = false;
-};
-
-// A tmpfs of 64 KiB and four inodes, mounted for the fixture's lifetime; needs root.
-class SmallDisk
-{
-public:
-    SmallDisk()
-    {
-        if (!isRoot())
-            m_failure = QStringLiteral("mounting a small tmpfs needs root");
-        else if (::mount("tmpfs", QFile::encodeName(m_dir.path()).constData(), "tmpfs", 0,
-                         "size=64k,nr_inodes=4,mode=0777")
-                 != 0)
-            m_failure = QStringLiteral("mounting a small tmpfs failed: ") + QString::fromLocal8Bit(std::strerror(errno));
-    }
-    ~SmallDisk()
-    {
-        if (m_failure.isEmpty())
-            (void)::umount2(QFile::encodeName(m_dir.path()).constData(), MNT_DETACH);
-    }
-    SmallDisk(const SmallDisk &) = delete;
-    SmallDisk &operator=(const SmallDisk &) = delete;
-
-    QString failure() const { return m_failure; } // empty when mounted
-    QString path(const QString &name) const { return m_dir.filePath(name); }
-
-    // Takes every free block but `room` bytes, and with takeInodes every free inode too.
-    void fill(bool takeInodes, int room)
-    {
-        const int fd = ::open(QFile::encodeName(path(QStringLiteral("filler"))).constData(),
-                              O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
-        QVERIFY2(fd >= 0, std::strerror(errno));
-        const QByteArray block(4096, 'f');
-        while (::write(fd, block.constData(), size_t(block.size())) > 0) {
-        }
-        struct stat st {};
-        QVERIFY(::fstat(fd, &st) == 0 && st.st_size >= room);
-        QVERIFY(::ftruncate(fd, st.st_size - room) == 0);
-        ::close(fd);
-        for (int i = 0; takeInodes; ++i) {
-            const int empty = ::open(QFile::encodeName(path(QStringLiteral("empty%1").arg(i))).constData(),
-                                     O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-            takeInodes = empty >= 0;
-            if (takeInodes)
-                ::close(empty);
-        }
-    }
-
-private:
-    QTemporaryDir m_dir;
-    QString m_failure;
 };
 
 // Runs call on a thread of its own on which fallocate(2) fails as it does on a file system
@@ -446,8 +395,9 @@ private slots:
         QFETCH(bool, fallocate);
         QFETCH(bool, longer);
         QFETCH(bool, written);
-        SmallDisk disk;
-        if (!disk.failure().isEmpty())
+        QTemporaryDir folder;
+        SmallTmpfs disk(folder.path(), "size=64k,nr_inodes=4,mode=0777");
+        if (!disk.isMounted())
             QSKIP(qPrintable(disk.failure()));
         folder_state().base_folder = disk.path(QString());
 
@@ -465,7 +415,7 @@ private slots:
         const bool ordinaryUser = form == QLatin1String("owner") || form == QLatin1String("folder");
         if (ordinaryUser)
             QVERIFY(::chmod(QFile::encodeName(caption).constData(), 0666) == 0);
-        disk.fill(!freeInode, room);
+        disk.fill(room, !freeInode);
         if (form == QLatin1String("folder"))
             QVERIFY(::chmod(QFile::encodeName(disk.path(QString())).constData(), 0555) == 0);
         const QStringList entries = QDir(disk.path(QString())).entryList(QDir::Files | QDir::Hidden);
