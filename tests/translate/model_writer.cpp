@@ -178,6 +178,7 @@ public:
             out.append(s->bytes);
             first = false;
         }
+        aliases.insert(aliases.end(), m_o.extraAliases.begin(), m_o.extraAliases.end());
         append<uint32_t>(out, uint32_t(aliases.size()));
         for (const auto &[alias, target] : aliases) {
             appendString(out, alias);
