@@ -97,8 +97,13 @@ public:
     {
         Stored s;
         s.shape = std::move(shape);
-        for (float v : values)
-            append<float>(s.bytes, v);
+        if (name == m_o.noRows) {
+            s.shape[0] = 0;
+        } else {
+            const auto fill = m_o.fill.find(name);
+            for (float v : values)
+                append<float>(s.bytes, fill == m_o.fill.end() ? v : fill->second);
+        }
         m_vars[name] = s;
     }
 

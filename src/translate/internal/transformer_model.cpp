@@ -10,6 +10,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 
@@ -43,6 +44,19 @@ void bound(double value, int most, const QString &what)
 {
     if (!(value <= most))
         unsupported(QStringLiteral("%1 %2, beyond the %3 of any real model").arg(value).arg(what).arg(most));
+}
+
+[[noreturn]] void broken(const QString &what)
+{
+    throw TranslateError(QStringLiteral("broken model: ") + what);
+}
+
+// A NaN or infinite weight (an int8 scale of zero gives infinite ones) turns the scores into NaN and
+// the translation into nothing: refused at load, in one pass over values already converted.
+void requireFinite(const std::vector<float> &values, const std::string &name)
+{
+    if (!std::all_of(values.begin(), values.end(), [](float v) { return std::isfinite(v); }))
+        broken(QStringLiteral("%1 holds NaN or infinite values").arg(qs(name)));
 }
 
 class Loader
@@ -98,6 +112,8 @@ public:
         default:
             m->f = v->toFloat();
         }
+        requireFinite(m->f, name);
+        requireFinite(m->rowScale, name);
         cached = m;
         return m;
     }
@@ -111,7 +127,9 @@ public:
             unsupported(QStringLiteral("shape of %1").arg(qs(name)));
         if (v->dtype == DType::Int8 || v->dtype == DType::Int16 || v->dtype == DType::Int32)
             unsupported(QStringLiteral("integer values in %1").arg(qs(name)));
-        return v->toFloat();
+        auto values = v->toFloat();
+        requireFinite(values, name);
+        return values;
     }
 
     Linear linear(const std::string &scope, int out, int in)
@@ -191,10 +209,14 @@ void loadStack(Loader &in, TransformerStack &stack, const std::string &scope, co
     stack.embeddings = in.matrix(embeddingName, vocabSize, d);
     const bool scale = in.flag(scope, "scale_embeddings", 1) != 0;
     stack.embeddingScale = scale ? std::sqrt(float(d)) : 1.f;
-    if (auto table = in.optional(scope + "/position_encodings/encodings")) {
+    const std::string tableName = scope + "/position_encodings/encodings";
+    if (auto table = in.optional(tableName)) {
         if (table->shape.size() != 2 || table->shape[1] != d)
-            unsupported(QStringLiteral("shape of %1/position_encodings/encodings").arg(qs(scope)));
+            unsupported(QStringLiteral("shape of %1").arg(qs(tableName)));
+        if (table->shape[0] == 0)
+            broken(QStringLiteral("%1 has no rows").arg(qs(tableName)));
         stack.positions = table->toFloat();
+        requireFinite(stack.positions, tableName);
         stack.positionRows = int(table->shape[0]);
     } else {
         stack.positionRows = 1024;
