@@ -5,13 +5,13 @@
 // of aliases against a short one.
 #include "model_writer.h"
 
-#include "internal/kernels.h"
-#include "internal/model_file.h"
-#include "internal/thread_pool.h"
-#include "internal/tokenizer.h"
-#include "internal/transformer.h"
-#include "internal/translator.h"
-#include "translation.h"
+#include "translate/internal/kernels.h"
+#include "translate/internal/model_file.h"
+#include "translate/internal/thread_pool.h"
+#include "translate/internal/tokenizer.h"
+#include "translate/internal/transformer.h"
+#include "translate/internal/translator.h"
+#include "translate/translation.h"
 
 #include <QCoreApplication>
 #include <QDir>

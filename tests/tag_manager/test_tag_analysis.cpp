@@ -11,8 +11,8 @@
 #include "platform/console.h"
 #include "platform/program_folder.h"
 
-#include "package_store.h"
-#include "translation.h"
+#include "translate/package_store.h"
+#include "translate/translation.h"
 
 #include "common/file_fixture.h"
 #include "page_fixture.h"

@@ -1,9 +1,9 @@
 #include "model_writer.h"
 
-#include "internal/beam_search.h"
-#include "internal/kernels.h"
-#include "internal/thread_pool.h"
-#include "internal/translator.h"
+#include "translate/internal/beam_search.h"
+#include "translate/internal/kernels.h"
+#include "translate/internal/thread_pool.h"
+#include "translate/internal/translator.h"
 
 #include <QProcess>
 #include <QTemporaryDir>

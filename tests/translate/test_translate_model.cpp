@@ -1,8 +1,8 @@
 #include "model_writer.h"
 
-#include "internal/model_file.h"
-#include "internal/transformer_model.h"
-#include "translate_error.h"
+#include "translate/internal/model_file.h"
+#include "translate/internal/transformer_model.h"
+#include "translate/translate_error.h"
 
 #include <QFile>
 #include <QTemporaryDir>

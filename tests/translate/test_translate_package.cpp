@@ -1,9 +1,9 @@
 #include "model_writer.h"
 #include "package_writer.h"
 
-#include "package_store.h"
-#include "translate_error.h"
-#include "translation.h"
+#include "translate/package_store.h"
+#include "translate/translate_error.h"
+#include "translate/translation.h"
 
 #include <QDir>
 #include <QFile>

@@ -6,7 +6,7 @@
 
 #include "kit/fluent_icon.h"
 
-#include "translation.h"
+#include "translate/translation.h"
 
 #include <QSet>
 #include <QStandardItemModel>

@@ -1,6 +1,6 @@
-#include "beam_search.h"
+#include "translate/internal/beam_search.h"
 
-#include "thread_pool.h"
+#include "translate/internal/thread_pool.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
-#include "model_file.h"
+#include "translate/internal/model_file.h"
 
-#include "../translate_error.h"
+#include "translate/translate_error.h"
 
 #include <QFile>
 #include <QFloat16>

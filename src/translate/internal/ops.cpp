@@ -1,7 +1,7 @@
-#include "ops.h"
+#include "translate/internal/ops.h"
 
-#include "kernels.h"
-#include "thread_pool.h"
+#include "translate/internal/kernels.h"
+#include "translate/internal/thread_pool.h"
 
 #include <algorithm>
 #include <cmath>

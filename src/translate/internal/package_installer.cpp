@@ -1,6 +1,6 @@
-#include "package_installer.h"
+#include "translate/internal/package_installer.h"
 
-#include "../translate_error.h"
+#include "translate/translate_error.h"
 
 #include <QBuffer>
 #include <QCryptographicHash>

@@ -1,8 +1,8 @@
-#include "transformer.h"
+#include "translate/internal/transformer.h"
 
-#include "ops.h"
-#include "thread_pool.h"
-#include "../translate_error.h"
+#include "translate/internal/ops.h"
+#include "translate/internal/thread_pool.h"
+#include "translate/translate_error.h"
 
 #include <algorithm>
 

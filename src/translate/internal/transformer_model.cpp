@@ -1,8 +1,8 @@
-#include "transformer_model.h"
+#include "translate/internal/transformer_model.h"
 
-#include "kernels.h"
-#include "model_file.h"
-#include "../translate_error.h"
+#include "translate/internal/kernels.h"
+#include "translate/internal/model_file.h"
+#include "translate/translate_error.h"
 
 #include <QDir>
 #include <QFile>
