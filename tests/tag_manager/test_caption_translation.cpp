@@ -156,9 +156,10 @@ class TestCaptionTranslation : public QObject
     QString llm(const char *file) const { return m_program.filePath(QStringLiteral("LLM/") + QLatin1String(file)); }
     QString built(const QString &name) const { return m_work.filePath(name); }
 
-    void buildPackage(const QString &file, const QString &from, const QString &to, int positions = 0)
+    void buildPackage(const QString &file, const QString &from, const QString &to, int positions = 0,
+                      const std::map<std::string, float> &fill = {})
     {
-        writeLocalPackage(m_work.filePath(file), from, to, positions);
+        writeLocalPackage(m_work.filePath(file), from, to, positions, fill);
     }
 
     void placePackage(const QString &builtName, const char *file)
@@ -217,6 +218,9 @@ private slots:
         buildPackage(QStringLiteral("zh_en"), QStringLiteral("zh"), QStringLiteral("en"));
         buildPackage(QStringLiteral("en_de"), QStringLiteral("en"), QStringLiteral("de"));
         buildPackage(QStringLiteral("short"), QStringLiteral("en"), QStringLiteral("zh"), 8);
+        // Finite weights whose products overflow: the scores turn infinite while decoding.
+        buildPackage(QStringLiteral("overflow"), QStringLiteral("en"), QStringLiteral("zh"), 0,
+                     {{"decoder/projection/weight", 3e38f}});
     }
 
     void cleanupTestCase()
@@ -632,15 +636,30 @@ private slots:
         QCOMPARE(editor(), QStringLiteral("hello world, the fox"));
     }
 
+    void localEngineErrorIsShown_data()
+    {
+        QTest::addColumn<QString>("package");
+        QTest::addColumn<QByteArray>("caption");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("input too long") << QStringLiteral("short")
+                                        << QByteArray("the fox the fox the fox the fox the fox the fox the fox the fox the fox")
+                                        << QStringLiteral("Argos 翻译出错: input longer than the model's 8 positions");
+        QTest::newRow("non-finite scores") << QStringLiteral("overflow") << QByteArray("hello world, the fox")
+                                           << QStringLiteral("Argos 翻译出错: the model gives NaN or infinite scores for this text");
+    }
+
     void localEngineErrorIsShown()
     {
-        placePackage(QStringLiteral("short"), PACKAGE_EN_ZH);
+        QFETCH(QString, package);
+        QFETCH(QByteArray, caption);
+        QFETCH(QString, expected);
+        placePackage(package, PACKAGE_EN_ZH);
         placePackage(QStringLiteral("zh_en"), PACKAGE_ZH_EN);
-        showCaption("the fox the fox the fox the fox the fox the fox the fox the fox the fox");
+        showCaption(caption);
         click(m_page->btn_translate);
         QCOMPARE(boxTitles(), QStringList{QStringLiteral("翻译错误")});
         const QString error = m_popups->messageBoxes[0].content;
-        QCOMPARE(error, QStringLiteral("Argos 翻译出错: input longer than the model's 8 positions"));
+        QCOMPARE(error, expected);
         QCOMPARE(pane(), QLatin1Char('[') + error + QLatin1Char(']'));
         QVERIFY(m_popups->infoBars.isEmpty());
     }
