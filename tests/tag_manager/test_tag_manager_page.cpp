@@ -29,7 +29,6 @@
 #include <QStandardItemModel>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QToolTip>
 #include <QVBoxLayout>
 
 class TestTagManagerPage : public QObject
@@ -540,23 +539,6 @@ private slots:
             QCOMPARE(label->text(), QStringLiteral("a.png"));
             QCOMPARE(m_host->width(), 1200);
         }
-        // The tip stays readable under a transparent-background rule of the page's ancestors,
-        // as the main window's page stack has.
-        m_page->pager->setCurrentIndex(1);
-        m_page->setStyleSheet(QStringLiteral("background: transparent"));
-        const QPoint at = label->rect().center();
-        QHelpEvent help(QEvent::ToolTip, at, label->mapToGlobal(at));
-        QCoreApplication::sendEvent(label, &help);
-        QTRY_VERIFY(QToolTip::isVisible());
-        QCOMPARE(QToolTip::text(), longName);
-        QWidget *tip = nullptr;
-        for (QWidget *w : QApplication::topLevelWidgets())
-            if (w->windowType() == Qt::ToolTip && w->isVisible())
-                tip = w;
-        QVERIFY(tip);
-        QCOMPARE(tip->grab().toImage().pixelColor(2, tip->height() / 2).alpha(), 255);
-        QToolTip::hideText();
-
         // The prompts are no file names: no tooltip.
         m_page->_on_image_switched(-1);
         QCOMPARE(label->text(), QStringLiteral("请导入文件夹"));

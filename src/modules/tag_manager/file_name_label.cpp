@@ -1,8 +1,5 @@
 #include "modules/tag_manager/file_name_label.h"
 
-#include <QHelpEvent>
-#include <QToolTip>
-
 FileNameLabel::FileNameLabel(const QString &prompt, QWidget *parent)
     : kit::BodyLabel(parent)
 {
@@ -27,19 +24,6 @@ void FileNameLabel::setPrompt(const QString &prompt)
     setToolTip(QString());
     setWordWrap(true);
     setText(prompt);
-}
-
-bool FileNameLabel::event(QEvent *event)
-{
-    if (event->type() == QEvent::ToolTip && !toolTip().isEmpty()) {
-        // Shown for the window, not the label: the page's ancestors carry a transparent
-        // background rule that would cascade into the tip and leave its text on nothing.
-        QWidget *host = window();
-        QToolTip::showText(static_cast<QHelpEvent *>(event)->globalPos(), toolTip(), host,
-                           QRect(mapTo(host, QPoint(0, 0)), size()));
-        return true;
-    }
-    return kit::BodyLabel::event(event);
 }
 
 void FileNameLabel::resizeEvent(QResizeEvent *event)

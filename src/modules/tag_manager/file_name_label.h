@@ -15,7 +15,6 @@ public:
     void setPrompt(const QString &prompt);
 
 protected:
-    bool event(QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
 private:
