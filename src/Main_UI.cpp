@@ -19,10 +19,12 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDesktopServices>
+#include <QHelpEvent>
 #include <QIcon>
 #include <QScreen>
 #include <QStackedWidget>
 #include <QTimer>
+#include <QToolTip>
 #include <QUrl>
 
 Window::Window()
@@ -66,11 +68,27 @@ void Window::initWindow()
     setWindowIcon(QIcon(QStringLiteral(":/images/Main_LOGO.svg")));
     setWindowTitle(QStringLiteral("QUORBEL TOOLBOX"));
     stackedWidget()->setStyleSheet(QStringLiteral("background: transparent"));
+    // That rule would cascade into the tooltips of the pages' widgets and leave their text on
+    // nothing: they are shown for the window instead (see eventFilter).
+    qApp->installEventFilter(this);
 
     const QRect available = QApplication::screens().at(0)->availableGeometry();
     const int w = width();
     const int h = height();
     move(floor_div(available.width(), 2) - floor_div(w, 2), floor_div(available.height(), 2) - floor_div(h, 2));
+}
+
+bool Window::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::ToolTip && watched->isWidgetType()) {
+        auto *widget = static_cast<QWidget *>(watched);
+        if (!widget->toolTip().isEmpty() && stackedWidget()->isAncestorOf(widget)) {
+            QToolTip::showText(static_cast<QHelpEvent *>(event)->globalPos(), widget->toolTip(), this,
+                               QRect(widget->mapTo(this, QPoint(0, 0)), widget->size()), widget->toolTipDuration());
+            return true;
+        }
+    }
+    return kit::FluentWindow::eventFilter(watched, event);
 }
 
 void Window::onThemeChanged()

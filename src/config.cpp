@@ -289,6 +289,12 @@ bool createSettingsStore(QString *error)
         return false;
     tightenConfigFolder();
     kit::qconfig().load(config_file_path(), s.local.get());
+    // The login may be among what was not read: say why it fails, and where the file goes.
+    if (s.local->setsFileAsideAtNextSave())
+        console::errorLine(QStringLiteral("设置文件 %1 无法完整读取，未读到的设置按默认值处理；"
+                                          "首次保存设置时原文件将移至 %2。")
+                               .arg(QDir::toNativeSeparators(config_file_path()),
+                                    QDir::toNativeSeparators(s.local->backupFile())));
     return true;
 }
 

@@ -78,7 +78,8 @@ QString project_root_dir();
 QString config_folder();
 QString config_file_path();
 
-// Creates both settings objects and the config folder, then loads the settings file.
+// Creates both settings objects and the config folder, then loads the settings file; a
+// file that is to be set aside is named in a line on standard error.
 // False (with the reason) only when the config folder cannot be created.
 [[nodiscard]] bool createSettingsStore(QString *error);
 // Drops both settings objects and the kit's binding, for tests.

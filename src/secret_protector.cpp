@@ -3,7 +3,7 @@
 #include "platform/private_file.h"
 
 #include <QDir>
-#include <QFile>
+#include <QFileInfo>
 #include <QStandardPaths>
 
 #include <sodium.h>
@@ -79,21 +79,22 @@ private:
             return true;
         if (sodium_init() < 0)
             return false;
-        QFile file(keyPath());
-        if (file.open(QIODevice::ReadOnly)) {
-            const QByteArray bytes = file.readAll();
-            if (bytes.size() != qsizetype(sizeof m_key))
+        const QString path = keyPath();
+        if (const std::optional<QByteArray> bytes = platform::readRegularFile(path, sizeof m_key)) {
+            if (bytes->size() != qsizetype(sizeof m_key))
                 return false;
-            memcpy(m_key, bytes.constData(), sizeof m_key);
+            memcpy(m_key, bytes->constData(), sizeof m_key);
             m_haveKey = true;
             return true;
         }
-        if (!create || file.exists())
+        // Anything else standing there (a pipe, a device) counts as no key but is never
+        // replaced: only a missing file makes way for a new key.
+        if (!create || QFileInfo::exists(path))
             return false;
         QByteArray key(sizeof m_key, Qt::Uninitialized);
         randombytes_buf(key.data(), size_t(key.size()));
         QString error;
-        if (!platform::writePrivateFile(keyPath(), key, &error))
+        if (!platform::writePrivateFile(path, key, &error))
             return false;
         memcpy(m_key, key.constData(), sizeof m_key);
         sodium_memzero(key.data(), size_t(key.size()));

@@ -12,8 +12,8 @@
 
 #include "kit/popup_recorder.h"
 
-#include "internal/thread_pool.h"
-#include "translation.h"
+#include "translate/internal/thread_pool.h"
+#include "translate/translation.h"
 
 #include "model_writer.h"
 

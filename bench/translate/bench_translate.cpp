@@ -1,15 +1,17 @@
 // Speed of the translator on a random model of real size (d 512, 6+6 layers, 8 heads, ff 2048,
 // 32 000 tokens, int8): ms per sentence at 1 and 8 threads one at a time and batched, peak memory,
 // one decoder step against the time of streaming that step's weights once from memory, and a
-// caption's tag list through the whole text layer against the engine alone.
+// caption's tag list through the whole text layer against the engine alone, and reading a long chain
+// of aliases against a short one.
 #include "model_writer.h"
 
-#include "internal/kernels.h"
-#include "internal/thread_pool.h"
-#include "internal/tokenizer.h"
-#include "internal/transformer.h"
-#include "internal/translator.h"
-#include "translation.h"
+#include "translate/internal/kernels.h"
+#include "translate/internal/model_file.h"
+#include "translate/internal/thread_pool.h"
+#include "translate/internal/tokenizer.h"
+#include "translate/internal/transformer.h"
+#include "translate/internal/translator.h"
+#include "translate/translation.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -198,6 +200,33 @@ void captionCase(const QString &package)
                 int(tokens[0].size()), kCaptionOutputTokens, p.a, p.b, (p.ratio - 1) * 100, kStepRounds);
 }
 
+// Reading a model.bin whose aliases form one chain listed from its far end, at two lengths: a reader
+// linear in the aliases takes ten times as long for ten times the chain.
+void aliasCase()
+{
+    QTemporaryDir dir;
+    double ms[2] = {};
+    const int lengths[2] = {2000, 20000};
+    for (int c = 0; c < 2; ++c) {
+        ModelOptions o;
+        for (int i = 0; i < lengths[c]; ++i)
+            o.extraAliases.emplace_back("chain/" + std::to_string(i), i + 1 < lengths[c] ? "chain/" + std::to_string(i + 1)
+                                                                                      : "decoder/projection/weight");
+        const QString folder = QDir(dir.path()).filePath(QString::number(c));
+        writeModel(folder, o);
+        std::vector<double> rounds;
+        for (int r = 0; r < 3; ++r) {
+            QElapsedTimer t;
+            t.start();
+            ModelFile::read(QDir(folder).filePath(QStringLiteral("model.bin")));
+            rounds.push_back(msSince(t));
+        }
+        ms[c] = median(rounds);
+    }
+    std::printf("model.bin with an alias chain of %d: %.1f ms to read, of %d: %.1f ms; ratio %.1f (linear: about %d)\n",
+                lengths[0], ms[0], lengths[1], ms[1], ms[1] / ms[0], lengths[1] / lengths[0]);
+}
+
 int measure(const QString &package)
 {
     const long before = peakKilobytes();
@@ -255,6 +284,7 @@ int measure(const QString &package)
     std::printf("peak memory %.1f MB (%.1f MB before loading, %.1f MB after loading)\n", peakKilobytes() / 1024.0,
                 before / 1024.0, loaded / 1024.0);
     captionCase(package);
+    aliasCase();
     return 0;
 }
 

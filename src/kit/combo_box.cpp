@@ -8,6 +8,7 @@
 #include <QAbstractItemView>
 #include <QPainter>
 #include <QStyledItemDelegate>
+#include <QWheelEvent>
 
 namespace kit {
 namespace {
@@ -124,6 +125,12 @@ void ComboBox::paintEvent(QPaintEvent *)
     QRectF chevron(0, 0, kChevronSize, kChevronSize);
     chevron.moveCenter(QPointF(width() - kChevronArea / 2.0, height() / 2.0));
     drawIcon(FluentIcon::CHEVRON_DOWN, &painter, chevron, isEnabled() ? tokens().textSecondary : text);
+}
+
+// A page scrolled by the wheel past the box must not change the choice in it.
+void ComboBox::wheelEvent(QWheelEvent *event)
+{
+    event->ignore();
 }
 
 } // namespace kit

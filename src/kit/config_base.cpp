@@ -5,10 +5,32 @@
 #include "platform/console.h"
 #include "platform/private_file.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
+#include <filesystem>
+
 namespace kit {
+namespace {
+
+// A rename: nothing of the file is read, whatever its size. The system's reason when it failed.
+std::optional<QString> moveFile(const QString &from, const QString &to)
+{
+    std::error_code failure;
+    std::filesystem::rename(QFile(from).filesystemFileName(), QFile(to).filesystemFileName(), failure);
+    if (!failure)
+        return std::nullopt;
+    return QString::fromLocal8Bit(failure.message());
+}
+
+// A file as the user is told of it: whole, whatever the working folder.
+QString shownPath(const QString &path)
+{
+    return QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
+}
+
+} // namespace
 
 ConfigBase::ConfigBase(QObject *parent)
     : QObject(parent)
@@ -68,45 +90,57 @@ bool ConfigBase::set(ConfigItem *item, const QVariant &value, bool save)
     return written;
 }
 
-QByteArray ConfigBase::toJson(bool *complete) const
+QByteArray ConfigBase::toJson(QStringList *unstored) const
 {
     internal::JsonGroups groups;
-    bool all = true;
     for (const auto &[attribute, item] : m_items) {
         QJsonValue stored;
-        all &= item->serialize(&stored);
+        if (!item->serialize(&stored) && unstored)
+            unstored->append(item->key());
         internal::addGroupValue(groups, item->group(), item->name(), stored);
     }
-    if (complete)
-        *complete = all;
     return internal::dumpGroups(groups);
 }
 
-void ConfigBase::backUpFile() const
+bool ConfigBase::setsFileAsideAtNextSave() const
 {
-    const QString backup = m_file + QStringLiteral(".bak");
-    QFile::remove(backup);
-    // Only a regular file is worth keeping: copying a pipe or a device would never end.
-    if (!QFileInfo(m_file).isFile())
-        return;
-    // The copy takes the old file's mode, which an earlier version may have left wide.
-    if (QFile::copy(m_file, backup))
-        QFile::setPermissions(backup, QFile::ReadOwner | QFile::WriteOwner);
+    return m_backupBeforeWrite && QFileInfo(m_file).isFile();
 }
 
 bool ConfigBase::save()
 {
-    if (m_backupBeforeWrite)
-        backUpFile();
-    bool complete = true;
-    const QByteArray bytes = toJson(&complete);
+    QStringList unstored;
+    const QByteArray bytes = toJson(&unstored);
+    const bool setAside = setsFileAsideAtNextSave();
+    if (setAside) {
+        if (const std::optional<QString> reason = moveFile(m_file, backupFile()))
+            return failSave(QStringLiteral("无法将设置文件 %1 移至 %2: %3")
+                                .arg(shownPath(m_file), shownPath(backupFile()), *reason));
+        // It keeps the old file's mode, which an earlier version may have left wide.
+        QFile::setPermissions(backupFile(), QFile::ReadOwner | QFile::WriteOwner);
+    }
     QString error;
     if (!platform::writePrivateFile(m_file, bytes, &error)) {
-        console::line(QStringLiteral("设置文件写入失败: %1 (%2)").arg(m_file, error));
-        return false;
+        // A failed save leaves the file where it was, to be set aside at the next one.
+        if (setAside)
+            moveFile(backupFile(), m_file);
+        return failSave(QStringLiteral("无法写入设置文件 %1: %2").arg(shownPath(m_file), error));
     }
     m_backupBeforeWrite = false;
-    return complete;
+    if (!unstored.isEmpty()) {
+        emit saveFailed(QStringLiteral("设置 %1 无法保存，设置文件 %2 中保留原来的值")
+                            .arg(unstored.join(QStringLiteral("、")), shownPath(m_file)));
+        return false;
+    }
+    emit saved();
+    return true;
+}
+
+bool ConfigBase::failSave(const QString &message)
+{
+    console::line(message);
+    emit saveFailed(message);
+    return false;
 }
 
 } // namespace kit

@@ -35,27 +35,37 @@ public:
     // Stores the value and, when save is set, rewrites the file. Returns false only when
     // the write failed (the value is stored and announced all the same).
     bool set(ConfigItem *item, const QVariant &value, bool save = true);
-    // False when the file could not be written, or an item's value could not be stored.
+    // False when the file could not be written, or an item's value could not be stored;
+    // raises saved or saveFailed.
     bool save();
     // The file's bytes: groups and keys in ascending order of the items' attribute names.
-    // complete, when given, tells whether every item's value could be stored.
-    QByteArray toJson(bool *complete = nullptr) const;
+    // unstored, when given, receives the full keys of the items whose value could not be
+    // stored (the file keeps what it held for them).
+    QByteArray toJson(QStringList *unstored = nullptr) const;
 
     ConfigItem *itemByKey(const QString &fullKey) const;
-    // Keep one copy of the file before the next overwrite (set after a partial load).
+    // Set the file aside before the next overwrite (set after a partial load): it is moved
+    // to backupFile(), whatever its size, and the new file is written in its place.
     void setBackupBeforeNextWrite(bool backup) { m_backupBeforeWrite = backup; }
+    // Only a regular file is worth keeping: a pipe or a device is simply replaced.
+    bool setsFileAsideAtNextSave() const;
+    QString backupFile() const { return m_file + QStringLiteral(".bak"); }
 
 signals:
     void appRestartSig();
     void themeChanged(kit::Theme theme);
     void themeColorChanged(const QColor &color);
+    // Raised by each save: saved when every value was written, else saveFailed with a text
+    // for the user that names the file and says why.
+    void saved();
+    void saveFailed(const QString &message);
 
 protected:
     // Registers an item under its attribute name; an earlier item of that name is replaced.
     void addItem(const QString &attributeName, ConfigItem *item);
 
 private:
-    void backUpFile() const;
+    bool failSave(const QString &message);
 
     std::map<QString, ConfigItem *> m_items; // attribute name -> item, in attribute order
     QString m_file = QStringLiteral("config/config.json");

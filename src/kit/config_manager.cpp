@@ -3,8 +3,8 @@
 #include "kit/config_base.h"
 #include "kit/config_item.h"
 #include "kit/internal/json_groups.h"
+#include "platform/private_file.h"
 
-#include <QFile>
 #include <QFileInfo>
 
 #include <memory>
@@ -14,21 +14,6 @@ namespace {
 
 // Far more than any settings file; a larger one is not ours and is not read.
 constexpr qint64 MAX_FILE_BYTES = 1024 * 1024;
-
-// The file's bytes, or nullopt when it is no regular file (a pipe would block, a device
-// never end), is larger than the cap, or cannot be read.
-std::optional<QByteArray> readSettingsFile(const QString &file)
-{
-    if (!QFileInfo(file).isFile())
-        return std::nullopt;
-    QFile in(file);
-    if (in.size() > MAX_FILE_BYTES || !in.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    QByteArray bytes = in.read(MAX_FILE_BYTES + 1);
-    if (bytes.size() > MAX_FILE_BYTES)
-        return std::nullopt;
-    return bytes;
-}
 
 std::unique_ptr<ConfigManager> &managerSlot()
 {
@@ -89,7 +74,7 @@ ConfigManager::LoadResult ConfigManager::load(const QString &file, ConfigBase *c
     if (!QFileInfo::exists(file))
         return LoadResult::Missing;
     std::optional<internal::ParsedGroups> parsed;
-    if (const std::optional<QByteArray> bytes = readSettingsFile(file)) {
+    if (const std::optional<QByteArray> bytes = platform::readRegularFile(file, MAX_FILE_BYTES)) {
         parsed = internal::parseGroups(*bytes, [config](const QString &group, const QString &key) {
             return config->itemByKey(group + QLatin1Char('.') + key) != nullptr;
         });

@@ -3,16 +3,28 @@
 #include "kit/follow_theme.h"
 #include "kit/popup_recorder.h"
 #include "kit/primary_push_button.h"
+#include "kit/smooth_scroll_area.h"
 #include "kit/theme_tokens.h"
 
 #include <QBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QScreen>
+#include <QScrollBar>
+
+#include <algorithm>
 
 namespace kit {
 namespace {
 
 constexpr int CARD_WIDTH = 440;
+constexpr int TEXT_MARGIN = 24;
+
+// The span of length at start, moved the least so that it lies within [low, high).
+int keptWithin(int start, int length, int low, int high)
+{
+    return std::max(low, std::min(start, high - length));
+}
 
 } // namespace
 
@@ -48,11 +60,19 @@ MessageBox::MessageBox(const QString &title, const QString &content, QWidget *pa
     auto *column = new QVBoxLayout(m_card);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
+    // Made after the buttons, so that the yes button stays first in the focus chain.
+    m_textArea = new SmoothScrollArea(m_card);
+    m_textArea->setWidgetResizable(true);
+    m_textArea->setWidget(contentLabel);
+    // The card's own background shows behind the text.
+    m_textArea->viewport()->setAutoFillBackground(false);
+    contentLabel->setAutoFillBackground(false);
+
     auto *text = new QVBoxLayout;
-    text->setContentsMargins(24, 24, 24, 24);
+    text->setContentsMargins(TEXT_MARGIN, TEXT_MARGIN, TEXT_MARGIN, TEXT_MARGIN);
     text->setSpacing(12);
     text->addWidget(titleLabel);
-    text->addWidget(contentLabel);
+    text->addWidget(m_textArea);
     column->addLayout(text);
     column->addWidget(m_buttonBar);
     m_card->setFixedWidth(CARD_WIDTH);
@@ -72,15 +92,56 @@ int MessageBox::exec()
     return QDialog::exec() == QDialog::Accepted ? 1 : 0;
 }
 
+// The text area as tall as the wrapped text, and the card no taller than maxHeight.
+void MessageBox::fitCard(int maxHeight)
+{
+    // The card's height for its width; the nested text layout caches its own until activated.
+    auto cardHeight = [this] {
+        m_card->layout()->invalidate();
+        m_card->layout()->activate();
+        return m_card->heightForWidth(CARD_WIDTH);
+    };
+    // A word longer than the text column widens its line; the area then scrolls sideways.
+    const int column = CARD_WIDTH - 2 * TEXT_MARGIN;
+    const int lineWidth = std::max(column, contentLabel->minimumSizeHint().width());
+    int wanted = contentLabel->heightForWidth(lineWidth);
+    if (lineWidth > column)
+        wanted += m_textArea->horizontalScrollBar()->sizeHint().height();
+    m_textArea->setFixedHeight(wanted);
+    int height = cardHeight();
+    if (height > maxHeight) {
+        m_textArea->setFixedHeight(std::max(0, wanted - (height - maxHeight)));
+        height = cardHeight();
+    }
+    m_card->resize(CARD_WIDTH, height);
+}
+
 void MessageBox::showEvent(QShowEvent *event)
 {
-    m_card->adjustSize();
-    if (QWidget *host = parentWidget() ? parentWidget()->window() : nullptr) {
+    QWidget *host = parentWidget() ? parentWidget()->window() : nullptr;
+    const QRect available = (host ? host->screen() : screen())->availableGeometry();
+    fitCard(available.height());
+    if (host) {
         m_backdrop = host->grab();
-        setGeometry(QRect(host->mapToGlobal(QPoint(0, 0)), host->size()));
-        m_card->move((width() - m_card->width()) / 2, (height() - m_card->height()) / 2);
+        const QRect hostRect(host->mapToGlobal(QPoint(0, 0)), host->size());
+        // Centred over the window; a card larger than the window reaches beyond it, on the screen.
+        const QSize size = m_card->size();
+        const QRect card(keptWithin(hostRect.x() + (hostRect.width() - size.width()) / 2, size.width(),
+                                    available.left(), available.right() + 1),
+                         keptWithin(hostRect.y() + (hostRect.height() - size.height()) / 2, size.height(),
+                                    available.top(), available.bottom() + 1),
+                         size.width(), size.height());
+        const QRect area = hostRect.united(card);
+        setGeometry(area);
+        m_hostArea = hostRect.translated(-area.topLeft());
+        m_card->move(card.topLeft() - area.topLeft());
+        if (area == hostRect)
+            clearMask();
+        else
+            setMask(QRegion(m_hostArea).united(m_card->geometry()));
     } else {
         m_backdrop = QPixmap();
+        m_hostArea = QRect();
         resize(m_card->size());
         m_card->move(0, 0);
     }
@@ -93,8 +154,8 @@ void MessageBox::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     if (!m_backdrop.isNull()) {
-        painter.drawPixmap(rect(), m_backdrop);
-        painter.fillRect(rect(), t.smokeFill);
+        painter.drawPixmap(m_hostArea, m_backdrop);
+        painter.fillRect(m_hostArea, t.smokeFill);
     }
     const QRectF card = QRectF(m_card->geometry()).adjusted(0.5, 0.5, -0.5, -0.5);
     const qreal r = t.overlayRadius;

@@ -11,17 +11,27 @@ Sink &currentSink()
     return sink;
 }
 
-} // namespace
-
-void line(const QString &text)
+void writeLine(const QString &text, FILE *stream)
 {
     if (currentSink()) {
         currentSink()(text);
         return;
     }
     const QByteArray bytes = text.toUtf8() + '\n';
-    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
-    std::fflush(stdout);
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
+    std::fflush(stream);
+}
+
+} // namespace
+
+void line(const QString &text)
+{
+    writeLine(text, stdout);
+}
+
+void errorLine(const QString &text)
+{
+    writeLine(text, stderr);
 }
 
 void setSink(Sink sink)

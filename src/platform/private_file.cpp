@@ -4,6 +4,12 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 namespace platform {
 
 bool ensurePrivateFolder(const QString &folder, QString *error)
@@ -35,6 +41,33 @@ bool ensurePrivateFolder(const QString &folder, QString *error)
     return true;
 }
 
+std::optional<QByteArray> readRegularFile(const QString &path, qint64 maxBytes)
+{
+    QFile file;
+#ifdef Q_OS_UNIX
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return std::nullopt;
+    struct stat status{};
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)
+        || !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return std::nullopt;
+    }
+#else
+    file.setFileName(path);
+    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+#endif
+    if (file.size() > maxBytes)
+        return std::nullopt;
+    // Read one byte more than allowed: a file that grew since the check is refused too.
+    QByteArray bytes = file.read(maxBytes + 1);
+    if (bytes.size() > maxBytes || file.error() != QFileDevice::NoError)
+        return std::nullopt;
+    return bytes;
+}
+
 bool writePrivateFile(const QString &path, const QByteArray &bytes, QString *error)
 {
     if (!ensurePrivateFolder(QFileInfo(path).absolutePath(), error))
@@ -45,7 +78,9 @@ bool writePrivateFile(const QString &path, const QByteArray &bytes, QString *err
         return false;
     }
     file.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
-    if (file.write(bytes) != bytes.size() || !file.commit()) {
+    // commit() renames even when the buffered bytes could not be flushed (a full disk):
+    // flush first, so a failed write never replaces the file.
+    if (file.write(bytes) != bytes.size() || !file.flush() || !file.commit()) {
         *error = file.errorString();
         file.cancelWriting();
         return false;

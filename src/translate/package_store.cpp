@@ -1,9 +1,9 @@
-#include "package_store.h"
+#include "translate/package_store.h"
 
-#include "internal/package_installer.h"
-#include "internal/thread_pool.h"
-#include "translate_error.h"
-#include "translation.h"
+#include "translate/internal/package_installer.h"
+#include "translate/internal/thread_pool.h"
+#include "translate/translate_error.h"
+#include "translate/translation.h"
 
 #include <QDir>
 #include <QStandardPaths>

@@ -1,10 +1,10 @@
-#include "translation.h"
+#include "translate/translation.h"
 
-#include "internal/text_splitter.h"
-#include "internal/thread_pool.h"
-#include "internal/tokenizer.h"
-#include "internal/translator.h"
-#include "translate_error.h"
+#include "translate/internal/text_splitter.h"
+#include "translate/internal/thread_pool.h"
+#include "translate/internal/tokenizer.h"
+#include "translate/internal/translator.h"
+#include "translate/translate_error.h"
 
 #include <QDir>
 #include <QSet>

@@ -22,12 +22,16 @@ class ShowClock : public QObject
 public:
     ShowClock(QWidget *window, const QElapsedTimer &clock) : m_clock(clock) { window->installEventFilter(this); }
     qint64 shownAt = -1;
+    std::function<void()> onShown;
 
 protected:
     bool eventFilter(QObject *, QEvent *event) override
     {
-        if (event->type() == QEvent::Show && shownAt < 0)
+        if (event->type() == QEvent::Show && shownAt < 0) {
             shownAt = m_clock.elapsed();
+            if (onShown)
+                onShown();
+        }
         return false;
     }
 
@@ -144,15 +148,16 @@ private slots:
     // The whole flow in real time, ending the event loop three ways.
     void startUpFlow_data()
     {
-        QTest::addColumn<int>("actAt"); // ms after construction
+        // ms after the login window shows: the steps before it take longer on a busy machine
+        QTest::addColumn<int>("actAfter");
         QTest::addColumn<bool>("logIn");
-        QTest::newRow("close login during the fade") << 3250 << false;
-        QTest::newRow("close login after the fade") << 3800 << false;
-        QTest::newRow("log in after the fade, then close the main window") << 3800 << true;
+        QTest::newRow("close login during the fade") << 250 << false;
+        QTest::newRow("close login after the fade") << 800 << false;
+        QTest::newRow("log in after the fade, then close the main window") << 800 << true;
     }
     void startUpFlow()
     {
-        QFETCH(int, actAt);
+        QFETCH(int, actAfter);
         QFETCH(bool, logIn);
         QElapsedTimer clock;
         clock.start();
@@ -163,16 +168,9 @@ private slots:
         std::unique_ptr<ShowClock> loginClock;
         std::unique_ptr<ShowClock> mainClock;
         bool mainShownBeforeLogin = false;
-        QTimer::singleShot(1000, &manager, [&] {
-            QVERIFY(manager.main_window && manager.login_window);
-            QVERIFY(!manager.main_window->isVisible());
-            QVERIFY(!manager.login_window->isVisible());
-            loginClock = std::make_unique<ShowClock>(manager.login_window.get(), clock);
-            mainClock = std::make_unique<ShowClock>(manager.main_window.get(), clock);
-        });
-        QTimer::singleShot(actAt, &manager, [&] {
+        const auto act = [&] {
             mainShownBeforeLogin = mainClock->shownAt >= 0;
-            if (actAt > 3500) {
+            if (actAfter > 500) {
                 QVERIFY(!manager.splash_screen->isVisible());
                 QCOMPARE(manager.login_window->windowOpacity(), 1.0);
             } else {
@@ -188,6 +186,14 @@ private slots:
             QVERIFY(manager.main_window->isVisible());
             QVERIFY(!manager.login_window->isVisible());
             QTimer::singleShot(200, manager.main_window.get(), [&] { manager.main_window->close(); });
+        };
+        QTimer::singleShot(1000, &manager, [&] {
+            QVERIFY(manager.main_window && manager.login_window);
+            QVERIFY(!manager.main_window->isVisible());
+            QVERIFY(!manager.login_window->isVisible());
+            loginClock = std::make_unique<ShowClock>(manager.login_window.get(), clock);
+            mainClock = std::make_unique<ShowClock>(manager.main_window.get(), clock);
+            loginClock->onShown = [&] { QTimer::singleShot(actAfter, &manager, act); };
         });
 
         QTimer::singleShot(15000, &manager, [] { QApplication::exit(1); }); // a stuck flow fails

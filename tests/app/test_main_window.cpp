@@ -18,9 +18,12 @@
 
 #include <QApplication>
 #include <QEnterEvent>
+#include <QHelpEvent>
+#include <QLabel>
 #include <QPainter>
 #include <QScreen>
 #include <QStackedWidget>
+#include <QToolTip>
 
 namespace {
 
@@ -183,6 +186,30 @@ private slots:
             QVERIFY(!bar->geometry().intersects(onWindow));
         }
         QVERIFY(bar->y() >= title->geometry().bottom());
+    }
+
+    // The page stack's transparent background rule does not reach the tooltips of the pages'
+    // widgets: the tip has a background to read its text on.
+    void pageTooltipsStayReadable()
+    {
+        Window w;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        auto *label = new QLabel(QStringLiteral("x"), w.imageCroppingInterface);
+        label->setToolTip(QStringLiteral("删除这张图片"));
+        label->show();
+        const QPoint at = label->rect().center();
+        QHelpEvent help(QEvent::ToolTip, at, label->mapToGlobal(at));
+        QCoreApplication::sendEvent(label, &help);
+        QTRY_VERIFY(QToolTip::isVisible());
+        QCOMPARE(QToolTip::text(), QStringLiteral("删除这张图片"));
+        QWidget *tip = nullptr;
+        for (QWidget *widget : QApplication::topLevelWidgets())
+            if (widget->windowType() == Qt::ToolTip && widget->isVisible())
+                tip = widget;
+        QVERIFY(tip);
+        QCOMPARE(tip->grab().toImage().pixelColor(2, tip->height() / 2).alpha(), 255);
+        QToolTip::hideText();
     }
 
     void avatarPainting_data()

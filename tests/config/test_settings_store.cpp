@@ -7,7 +7,9 @@
 #include "platform/program_folder.h"
 
 #include "common/file_fixture.h"
+#include "common/small_tmpfs.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -71,6 +73,47 @@ QString realKeyFile()
     return QDir(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation))
         .filePath(QStringLiteral("Halvane/secret.key"));
 }
+
+ino_t inodeOf(const QString &path)
+{
+    struct stat status{};
+    return ::stat(QFile::encodeName(path).constData(), &status) == 0 ? status.st_ino : 0;
+}
+
+// Should the code under test open the pipe and wait on it, this hands it the bytes instead
+// of leaving it hanging.
+class PipeFeeder
+{
+public:
+    PipeFeeder(const QByteArray &path, const QByteArray &bytes)
+        : m_thread([this, path, bytes] {
+            while (!m_done) {
+                const int fd = ::open(path.constData(), O_WRONLY | O_NONBLOCK);
+                if (fd >= 0) {
+                    [[maybe_unused]] const auto n = ::write(fd, bytes.constData(), size_t(bytes.size()));
+                    ::close(fd);
+                    return;
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+        })
+    {
+    }
+    ~PipeFeeder() { stop(); }
+    PipeFeeder(const PipeFeeder &) = delete;
+    PipeFeeder &operator=(const PipeFeeder &) = delete;
+
+    void stop()
+    {
+        m_done = true;
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+
+private:
+    std::atomic<bool> m_done = false; // before m_thread, which reads it from the start
+    std::thread m_thread;
+};
 
 // Copies an executable into a folder of its own, so its program folder is that folder.
 QString copyProgram(const QString &source, const QString &folder)
@@ -141,6 +184,7 @@ const char MALFORMED_HASH[] = R"({"Login": {"AcceptedUsername": "alice", "Accept
 class TestSettingsStore : public QObject
 {
     Q_OBJECT
+    QTemporaryDir m_home; // the key file lives under it, apart from other tests' runs
     QTemporaryDir m_program;
     QStringList m_console;
 
@@ -155,6 +199,7 @@ class TestSettingsStore : public QObject
 private slots:
     void initTestCase()
     {
+        qputenv("HOME", QFile::encodeName(m_home.path()));
         QStandardPaths::setTestModeEnabled(true);
         console::setSink([this](const QString &l) { m_console << l; });
     }
@@ -309,6 +354,75 @@ private slots:
         QCOMPARE(local_secrets_cfg().baiduAppKey->value().toString(), QStringLiteral("秘密-key"));
     }
 
+    // A key file that is not a regular file of the key's size counts as no key: the sealed
+    // value reads as unset and the start neither waits on it nor reads without end. It is
+    // not replaced by a new key either, so the good key, once back, reads the value again.
+    void keyFileThatIsNoKey_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("pipe") << "pipe";
+        QTest::newRow("link to /dev/zero") << "zero";
+        QTest::newRow("one byte too long") << "long";
+        QTest::newRow("folder") << "folder";
+    }
+    void keyFileThatIsNoKey()
+    {
+        QFETCH(QString, kind);
+        setSecretProtector(nullptr);
+        startStore();
+        QVERIFY(local_secrets_cfg().set(local_secrets_cfg().baiduAppKey, QStringLiteral("秘密-key")));
+        const QByteArray goodKey = readBytes(realKeyFile());
+        QCOMPARE(goodKey.size(), 32);
+        const QByteArray sealed = readBytes(configFile());
+        resetSettingsStoreForTests();
+        setSecretProtector(nullptr); // forgets the key it holds
+
+        const QString key = realKeyFile();
+        QVERIFY(QFile::remove(key));
+        std::optional<PipeFeeder> feeder;
+        if (kind == QLatin1String("pipe")) {
+            QCOMPARE(::mkfifo(QFile::encodeName(key).constData(), 0600), 0);
+            feeder.emplace(QFile::encodeName(key), goodKey);
+        } else if (kind == QLatin1String("zero")) {
+            QVERIFY(QFile::link(QStringLiteral("/dev/zero"), key));
+        } else if (kind == QLatin1String("long")) {
+            writeBytes(key, goodKey + 'x');
+        } else {
+            QVERIFY(QDir().mkdir(key));
+        }
+        const auto removeHostileKey = [&] {
+            feeder.reset();
+            QDir().rmdir(key);
+            QFile::remove(key);
+        };
+        auto removeOnFailure = qScopeGuard(removeHostileKey);
+
+        startStore();
+        if (feeder)
+            feeder->stop();
+        LocalSecrets &local = local_secrets_cfg();
+        QCOMPARE(local.baiduAppKey->value().toString(), QString());
+        QVERIFY(m_console.join(QLatin1Char('\n')).contains(QLatin1String("APISettings.BaiduAppKey")));
+
+        // A new value cannot be sealed: the file keeps the sealed text, the key file stays.
+        const QFileInfo before(key);
+        QVERIFY(!local.set(local.baiduAppKey, QStringLiteral("new")));
+        QVERIFY(readBytes(configFile()).contains(sealed.mid(sealed.indexOf("sbox1:"), 60)));
+        const QFileInfo after(key);
+        QCOMPARE(after.isSymLink(), before.isSymLink());
+        QCOMPARE(after.isDir(), before.isDir());
+        QCOMPARE(after.isFile(), before.isFile());
+        QCOMPARE(after.size(), before.size());
+
+        removeHostileKey();
+        removeOnFailure.dismiss();
+        writeBytes(key, goodKey);
+        resetSettingsStoreForTests();
+        setSecretProtector(nullptr);
+        startStore();
+        QCOMPARE(local_secrets_cfg().baiduAppKey->value().toString(), QStringLiteral("秘密-key"));
+    }
+
     void writtenFilesAreExact()
     {
         startStore();
@@ -331,20 +445,134 @@ private slots:
         QVERIFY(!readBytes(configFile()).contains("Personalization"));
     }
 
-    void unknownKeysAreDroppedAndPartialLoadIsBackedUp()
+    // A file that is not wholly read is moved to the .bak at the first write, not copied:
+    // setting aside a file of any size costs nothing.
+    void setAsideFileIsMovedToTheBackup_data()
     {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<qint64>("sparseSize"); // 0: the file is its bytes
+
+        QTest::newRow("partial load") << QByteArray(PARTIAL_FILE) << qint64(0);
+        QTest::newRow("valid but over 1 MiB") << QByteArray(GOOD_LOGIN) + QByteArray(1024 * 1024, ' ') << qint64(0);
+        QTest::newRow("nested deeper than 16")
+            << QByteArray("{\"X\": {\"y\": " + nested(20) + "}, ") + QByteArray(GOOD_LOGIN).mid(1) << qint64(0);
+        QTest::newRow("sparse 1 GiB") << QByteArray(GOOD_LOGIN) << qint64(1) * 1024 * 1024 * 1024;
+    }
+    void setAsideFileIsMovedToTheBackup()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(qint64, sparseSize);
+        writeBytes(configFile(), file);
+        if (sparseSize)
+            QVERIFY(QFile::resize(configFile(), sparseSize));
+        QVERIFY(QFile::setPermissions(configFile(), QFile::Permissions(0x6644))); // an earlier version's mode
+        const ino_t inode = inodeOf(configFile());
+        startStore();
+
+        QVERIFY(local_secrets_cfg().set(local_secrets_cfg().rememberMe, true));
+        const QString backup = configFile() + QStringLiteral(".bak");
+        QCOMPARE(inodeOf(backup), inode);
+        QCOMPARE(QFileInfo(backup).size(), sparseSize ? sparseSize : file.size());
+        if (!sparseSize)
+            QCOMPARE(readBytes(backup), file);
+        QCOMPARE(QFileInfo(backup).permissions() & 0x0077, QFile::Permissions());
+        const QByteArray written = readBytes(configFile());
+        QVERIFY(written.contains("\"RememberMe\": true"));
+        QVERIFY(!written.contains("Extra"));
+
+        // Only the first overwrite sets the file aside.
+        QVERIFY(local_secrets_cfg().set(local_secrets_cfg().rememberMe, false));
+        QCOMPARE(inodeOf(backup), inode);
+    }
+
+    // A write that fails on a full disk leaves the file as it was (not emptied, not moved)
+    // and says why; the next write that succeeds sets it aside.
+    void failedWriteLeavesTheFileWhereItWas()
+    {
+        SmallTmpfs disk(m_program.filePath(QStringLiteral("config")));
+        if (!disk.isMounted())
+            QSKIP("a small tmpfs cannot be mounted here (needs root): no full disk to write to");
         const QByteArray old = PARTIAL_FILE;
         writeBytes(configFile(), old);
-        QVERIFY(QFile::setPermissions(configFile(), QFile::Permissions(0x6644))); // an earlier version's mode
         startStore();
-        QVERIFY(local_secrets_cfg().set(local_secrets_cfg().rememberMe, true));
-        QVERIFY(!readBytes(configFile()).contains("Extra"));
-        QCOMPARE(readBytes(configFile() + QStringLiteral(".bak")), old);
-        QCOMPARE(QFileInfo(configFile() + QStringLiteral(".bak")).permissions() & 0x0077, QFile::Permissions());
+        QSignalSpy failed(&local_secrets_cfg(), &kit::ConfigBase::saveFailed);
+        QSignalSpy saved(&local_secrets_cfg(), &kit::ConfigBase::saved);
+        disk.fill();
 
-        // Only the first overwrite keeps a copy.
-        QVERIFY(local_secrets_cfg().set(local_secrets_cfg().rememberMe, false));
+        QVERIFY(!local_secrets_cfg().set(local_secrets_cfg().rememberMe, true));
+        QCOMPARE(readBytes(configFile()), old);
+        QVERIFY(!QFile::exists(configFile() + QStringLiteral(".bak")));
+        QCOMPARE(failed.size(), 1);
+        const QString message = failed.first().first().toString();
+        QVERIFY2(message.contains(configFile()) && message.contains(qt_error_string(ENOSPC)), qPrintable(message));
+        QCOMPARE(saved.size(), 0);
+
+        disk.makeRoom();
+        QVERIFY(local_secrets_cfg().set(local_secrets_cfg().savedUsername, QStringLiteral("v")));
         QCOMPARE(readBytes(configFile() + QStringLiteral(".bak")), old);
+        QVERIFY(readBytes(configFile()).contains("\"RememberMe\": true"));
+        QCOMPARE(saved.size(), 1);
+    }
+
+    // A file that is set aside is named on standard error at start, with where it goes.
+    // Its login counts as unset, so the set-login tool's check still asks for one.
+    void setAsideFileIsNamedAtStart_data()
+    {
+        QTest::addColumn<QString>("program");
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<bool>("named");
+        QTest::addColumn<bool>("loginRead");
+        QTest::newRow("valid but over 1 MiB") << SET_LOGIN_EXE << "pad" << true << false;
+        QTest::newRow("nested deeper than 16") << SET_LOGIN_EXE << "nest" << true << false;
+        QTest::newRow("partial load after the login") << SET_LOGIN_EXE << "bad theme" << true << true;
+        QTest::newRow("read whole") << SET_LOGIN_EXE << "" << false << true;
+        QTest::newRow("the program, over 1 MiB") << HALVANE_EXE << "pad" << true << false;
+    }
+    void setAsideFileIsNamedAtStart()
+    {
+        QFETCH(QString, program);
+        QFETCH(QString, change);
+        QFETCH(bool, named);
+        QFETCH(bool, loginRead);
+        startStore();
+        QVERIFY(local_secrets_cfg().setLogin(QStringLiteral("alice"), QStringLiteral("pw")));
+        resetSettingsStoreForTests();
+        QByteArray file = readBytes(configFile());
+        if (change == QLatin1String("pad"))
+            file += QByteArray(1024 * 1024, '\n');
+        else if (change == QLatin1String("nest"))
+            file = "{\"X\": {\"y\": " + nested(20) + "}, " + file.mid(1);
+        else if (change == QLatin1String("bad theme"))
+            file.replace(LIGHT_IN_FILE, R"("ThemeMode": "Blue")");
+        writeBytes(configFile(), file);
+
+        const QString exe = copyProgram(program, m_program.path());
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        const bool tool = program == QLatin1String(SET_LOGIN_EXE);
+        QProcess p;
+        p.setProcessEnvironment(env);
+        p.setReadChannel(QProcess::StandardError);
+        p.start(exe, tool ? QStringList{QStringLiteral("--check")} : QStringList());
+        QVERIFY(p.waitForStarted());
+        QString error;
+        if (!tool) {
+            // The window stays: read standard error until the line comes, then end it.
+            QDeadlineTimer deadline(20000);
+            while (!error.contains(QLatin1String(".bak")) && p.waitForReadyRead(int(deadline.remainingTime())))
+                error += QString::fromUtf8(p.readAllStandardError());
+            p.kill();
+            p.waitForFinished();
+        } else {
+            QVERIFY(p.waitForFinished(30000));
+            QCOMPARE(p.exitCode(), loginRead ? 0 : 1);
+            error = QString::fromUtf8(p.readAllStandardError());
+        }
+        const QStringList lines = error.split(QLatin1Char('\n')).filter(configFile());
+        QCOMPARE(lines.size(), named ? 1 : 0);
+        if (named)
+            QVERIFY2(lines.first().contains(configFile() + QStringLiteral(".bak")), qPrintable(lines.first()));
+        QCOMPARE(readBytes(configFile()), file); // the start writes nothing
     }
 
     void setNotifiesOnceThenWrites()
@@ -496,23 +724,9 @@ private slots:
         const QByteArray path = QFile::encodeName(configFile());
         QDir().mkpath(QFileInfo(configFile()).absolutePath());
         QCOMPARE(::mkfifo(path.constData(), 0600), 0);
-        // Should the store open the pipe, this feeds it a login instead of leaving it hanging.
-        std::atomic<bool> done = false;
-        std::thread feeder([&] {
-            while (!done) {
-                const int fd = ::open(path.constData(), O_WRONLY | O_NONBLOCK);
-                if (fd >= 0) {
-                    const QByteArray login(GOOD_LOGIN);
-                    [[maybe_unused]] const auto n = ::write(fd, login.constData(), size_t(login.size()));
-                    ::close(fd);
-                    return;
-                }
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            }
-        });
+        PipeFeeder feeder(path, GOOD_LOGIN);
         startStore();
-        done = true;
-        feeder.join();
+        feeder.stop();
         QCOMPARE(local_secrets_cfg().savedUsername->value().toString(), QString());
 
         // A write replaces the pipe; nothing tries to copy from it.

@@ -18,11 +18,14 @@
 #include <QDateTime>
 #include <QImageReader>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 #include <QtEndian>
 
 #include <atomic>
@@ -193,6 +196,8 @@ private slots:
     void unreadableFilesFailTheirCards();
     void removeAllAndReset();
     void outputFolder();
+    void panelScrollsInSmallWindows_data();
+    void panelScrollsInSmallWindows();
 
     void earlyStops_data();
     void earlyStops();
@@ -495,6 +500,72 @@ void TestImageCropperPage::outputFolder()
     click(QStringLiteral("选择输出文件夹"));
     QCOMPARE(m_page->output_directory, outDir());
     QCOMPARE(m_page->output_label->text(), QStringLiteral("输出: ") + outDir());
+}
+
+void TestImageCropperPage::panelScrollsInSmallWindows_data()
+{
+    QTest::addColumn<QSize>("window");
+    QTest::addColumn<bool>("scrolls");
+
+    QTest::newRow("1024 x 600") << QSize(1024, 600) << true;
+    QTest::newRow("600 x 400") << QSize(600, 400) << true;
+    QTest::newRow("1200 x 800") << QSize(1200, 800) << false;
+}
+
+void TestImageCropperPage::panelScrollsInSmallWindows()
+{
+    QFETCH(QSize, window);
+    QFETCH(bool, scrolls);
+
+    // The window has no minimum size: it takes whatever size it is given, as the shell's does.
+    m_host->layout()->setSizeConstraint(QLayout::SetNoConstraint);
+    m_host->setMinimumSize(0, 0);
+    m_host->resize(window);
+    QTRY_COMPARE(m_host->size(), window);
+    chooseOutput(outDir());
+    // The label wraps "输出: " and the folder onto as many lines as they need.
+    const kit::BodyLabel *label = m_page->output_label;
+    QTRY_VERIFY(label->height() >= label->heightForWidth(label->width()));
+
+    // Every control at least its minimum size, none over another.
+    const QList<QWidget *> controls{button(QStringLiteral("选择文件...")), m_page->width_input, m_page->height_input,
+                                    m_page->format_combo, m_page->rename_combo, button(QStringLiteral("选择输出文件夹")),
+                                    m_page->output_label, button(QStringLiteral("保存文件")), m_page->progress_bar,
+                                    button(QStringLiteral("全部移除")), button(QStringLiteral("重置设置"))};
+    auto place = [this](const QWidget *control) { return QRect(control->mapTo(m_page, QPoint()), control->size()); };
+    for (const QWidget *control : controls) {
+        const QSize least = control->minimumSizeHint();
+        QVERIFY2(control->height() >= least.height() && control->width() >= least.width(),
+                 qPrintable(control->objectName() + QStringLiteral(" %1x%2 under %3x%4").arg(control->width())
+                                .arg(control->height()).arg(least.width()).arg(least.height())));
+        for (const QWidget *other : controls)
+            QVERIFY(other == control || !place(control).intersects(place(other)));
+    }
+
+    // The panel scrolls by the wheel from its first control to its last.
+    QScrollArea *area = nullptr;
+    for (QWidget *w = m_page->progress_bar; w && !area; w = w->parentWidget())
+        area = qobject_cast<QScrollArea *>(w);
+    QVERIFY(area);
+    QCOMPARE(area->width(), 320);
+    QScrollBar *bar = area->verticalScrollBar();
+    QCOMPARE(bar->maximum() > 0, scrolls);
+    auto shown = [area](const QWidget *control) {
+        return area->viewport()->rect().contains(QRect(control->mapTo(area->viewport(), QPoint()), control->size()));
+    };
+    QVERIFY(shown(controls.first()));
+    QCOMPARE(shown(controls.last()), !scrolls);
+    for (int notch = 0; notch * bar->singleStep() * 3 <= bar->maximum(); ++notch) {
+        const QPoint at = area->viewport()->rect().center();
+        QWheelEvent wheel(at, area->viewport()->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(area->viewport(), &wheel);
+    }
+    QTRY_COMPARE(bar->value(), bar->maximum());
+    QVERIFY(shown(controls.last()));
+    // With room for it, the panel is as it was: the bottom buttons at the bottom of the page.
+    if (!scrolls)
+        QCOMPARE(place(controls.last()).bottom(), m_page->height() - 1 - m_page->layout()->contentsMargins().bottom());
 }
 
 void TestImageCropperPage::earlyStops_data()

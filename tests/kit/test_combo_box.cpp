@@ -1,6 +1,8 @@
 #include "kit/combo_box.h"
 
+#include <QApplication>
 #include <QTest>
+#include <QWheelEvent>
 
 class TestComboBox : public QObject
 {
@@ -9,6 +11,7 @@ class TestComboBox : public QObject
 private slots:
     void currentItem();
     void sizeHintFitsTheWidestItem();
+    void wheelPassesToWhatHoldsTheBox();
 };
 
 void TestComboBox::currentItem()
@@ -35,6 +38,22 @@ void TestComboBox::sizeHintFitsTheWidestItem()
     // Room for the widest text and the chevron, whichever item is current.
     QVERIFY(hint.width() >= box.fontMetrics().horizontalAdvance(QStringLiteral("a much longer item")) + 32);
     QVERIFY(box.minimumSizeHint().width() >= hint.width());
+}
+
+void TestComboBox::wheelPassesToWhatHoldsTheBox()
+{
+    kit::ComboBox box;
+    box.addItems({QStringLiteral("保持原始"), QStringLiteral("JPG"), QStringLiteral("PNG")});
+    box.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&box));
+    for (const int delta : {-120, 120, -120}) {
+        const QPoint at = box.rect().center();
+        QWheelEvent wheel(at, box.mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QApplication::sendEvent(&box, &wheel);
+        QVERIFY(!wheel.isAccepted());
+    }
+    QCOMPARE(box.currentIndex(), 0);
 }
 
 QTEST_MAIN(TestComboBox)

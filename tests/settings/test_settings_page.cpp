@@ -1,6 +1,7 @@
 #include "app/app_fixture.h"
 
 #include "modules/settings/setting_interface.h"
+#include "secret_protector.h"
 #include "kit/color_dialog.h"
 #include "kit/combo_box_setting_card.h"
 #include "kit/config_item.h"
@@ -9,6 +10,7 @@
 #include "kit/hyperlink_card.h"
 #include "kit/options_setting_card.h"
 #include "kit/password_line_edit.h"
+#include "kit/popup_recorder.h"
 #include "kit/push_button.h"
 #include "kit/push_setting_card.h"
 #include "kit/radio_button.h"
@@ -17,13 +19,19 @@
 #include "kit/web_address.h"
 
 #include "common/file_fixture.h"
+#include "common/small_tmpfs.h"
 #include "common/widget_fixture.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTimer>
+
+#include <cerrno>
+#include <functional>
+#include <optional>
 
 namespace {
 
@@ -70,6 +78,15 @@ DialogVisit chooseColour(SettingInterface &page, const QColor &colour, bool acce
     QTest::mouseClick(page.customColorCard->findChild<kit::PushButton *>(), Qt::LeftButton);
     return visit;
 }
+
+// Seals nothing, as when the key file cannot be used.
+class RefusingProtector final : public SecretProtector
+{
+public:
+    std::optional<QString> protect(const QString &) override { return std::nullopt; }
+    std::optional<QString> unprotect(const QString &) override { return std::nullopt; }
+    bool isProtected(const QString &stored) const override { return stored.startsWith(QLatin1String("sbox1:")); }
+};
 
 } // namespace
 
@@ -244,6 +261,75 @@ private slots:
         fieldOf(page.baiduAppIdCard)->clear();
         QCOMPARE(local_secrets_cfg().baiduAppId->value().toString(), QString());
         QVERIFY(readBytes(settingsFile()).contains("\"BaiduAppId\": \"\""));
+    }
+
+    // A save that fails shows the error bar once for the run of failures, naming the file and
+    // why; a save that succeeds ends the run. A failure while the window is still hidden (the
+    // login's, before the main window shows) starts no run.
+    void failedSaveShowsOneBarPerRun_data()
+    {
+        QTest::addColumn<bool>("fullDisk"); // else the key cannot be sealed
+        QTest::newRow("full disk") << true;
+        QTest::newRow("value cannot be sealed") << false;
+    }
+    void failedSaveShowsOneBarPerRun()
+    {
+        QFETCH(bool, fullDisk);
+        std::optional<SmallTmpfs> disk;
+        std::function<void(bool)> failing;
+        QString reason;
+        if (fullDisk) {
+            disk.emplace(m_app.program.filePath(QStringLiteral("config")));
+            if (!disk->isMounted())
+                QSKIP("a small tmpfs cannot be mounted here (needs root): no full disk to write to");
+            writeBytes(settingsFile(), STORED);
+            m_app.startStore();
+            failing = [&](bool on) { on ? disk->fill() : disk->makeRoom(); };
+            reason = qt_error_string(ENOSPC);
+        } else {
+            failing = [](bool on) {
+                setSecretProtector(on ? std::make_unique<RefusingProtector>() : nullptr);
+            };
+            reason = QStringLiteral("APISettings.BaiduAppKey");
+        }
+        const auto mend = qScopeGuard([&] { failing(false); });
+
+        QWidget window;
+        auto *page = new SettingInterface(&window);
+        window.resize(900, 700);
+        page->resize(900, 700);
+        kit::PopupRecorder popups;
+        LocalSecrets &local = local_secrets_cfg();
+        failing(true);
+        QVERIFY(!local.set(local.savedPassword, QStringLiteral("at login")));
+        QCOMPARE(popups.infoBars.size(), 0);
+
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const QByteArray before = readBytes(settingsFile());
+        kit::PasswordLineEdit *field = fieldOf(page->baiduAppKeyCard);
+        field->setFocus();
+        field->end(false);
+        QTest::keyClicks(field, QStringLiteral("abc"));
+        QCOMPARE(popups.infoBars.size(), 1);
+        const kit::PopupRecorder::InfoBarShown bar = popups.infoBars.first();
+        QCOMPARE(bar.kind, kit::InfoBarIcon::ERROR);
+        QCOMPARE(bar.title, QStringLiteral("保存失败"));
+        QVERIFY2(bar.content.contains(settingsFile()) && bar.content.contains(reason), qPrintable(bar.content));
+        QCOMPARE(bar.parent.data(), &window);
+        if (fullDisk)
+            QCOMPARE(readBytes(settingsFile()), before);
+
+        failing(false);
+        QTest::keyClicks(field, QStringLiteral("d"));
+        QCOMPARE(popups.infoBars.size(), 1);
+        QCOMPARE(local.baiduAppKey->value().toString(), QStringLiteral("plain-keyabcd"));
+        const QByteArray written = readBytes(settingsFile());
+        QVERIFY(written.contains("\"BaiduAppKey\": \"sbox1:") && !written.contains("plain-key"));
+
+        failing(true);
+        QTest::keyClicks(field, QStringLiteral("e"));
+        QCOMPARE(popups.infoBars.size(), 2);
     }
 
     void anotherStoreShowsInTheField()

@@ -10,10 +10,12 @@
 
 // A tiny real translation package at zip_path: a random model over a few BPE tokens, its
 // folder written beside the package first. `positions` limits the source length the model
-// takes (0: the engine's own table).
-inline void writeLocalPackage(const QString &zip_path, const QString &from, const QString &to, int positions = 0)
+// takes (0: the engine's own table); `fill` sets every value of some of its variables.
+inline void writeLocalPackage(const QString &zip_path, const QString &from, const QString &to, int positions = 0,
+                              const std::map<std::string, float> &fill = {})
 {
     ModelOptions options;
+    options.fill = fill;
     options.eosBias = 2.f;
     options.seed = uint32_t(QFileInfo(zip_path).fileName().size());
     options.tokens = {"<unk>", "<s>", "</s>", "the", "fox", "do@@", "g", ".", ",", "hello", "world", "a@@", "b"};

@@ -3,6 +3,7 @@
 #include "modules/tag_manager/keyword_tables.h"
 
 #include "common/file_fixture.h"
+#include "common/small_tmpfs.h"
 
 #include <QDir>
 #include <QFile>
@@ -10,11 +11,19 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <fcntl.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstddef>
 #include <cstring>
+#include <functional>
+#include <thread>
 
 namespace {
 
@@ -48,6 +57,27 @@ public:
 private:
     bool m_dropped = false;
 };
+
+// Runs call on a thread of its own on which fallocate(2) fails as it does on a file system
+// that cannot reserve room (a seccomp filter binds only the thread that installs it).
+bool withoutFallocate(const std::function<void()> &call)
+{
+    bool filtered = false;
+    std::thread([&] {
+        sock_filter filter[] = {
+            BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+            BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_fallocate, 0, 1),
+            BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (EOPNOTSUPP & SECCOMP_RET_DATA)),
+            BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+        };
+        const sock_fprog program{sizeof filter / sizeof filter[0], filter};
+        filtered = ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0
+                   && ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
+        if (filtered)
+            call();
+    }).join();
+    return filtered;
+}
 
 struct stat statOf(const QString &path)
 {
@@ -329,6 +359,89 @@ private slots:
         ::umask(previous);
         QCOMPARE(error, std::nullopt);
         QCOMPARE(statOf(path("fresh_translated.txt")).st_mode & 07777, mode_t(0666 & ~mask));
+    }
+
+    // A full disk either refuses the write with the system's reason, leaving the caption as
+    // it was, or (where the file is written in place and the new text needs no more room)
+    // writes it whole.
+    void fullDisk_data()
+    {
+        QTest::addColumn<QString>("form");
+        QTest::addColumn<bool>("freeInode");
+        QTest::addColumn<int>("room"); // bytes left free
+        QTest::addColumn<bool>("fallocate"); // false: the file system cannot reserve room
+        QTest::addColumn<bool>("longer");
+        QTest::addColumn<bool>("written");
+        QTest::newRow("replaced, no inode left") << "replace" << false << 0 << true << true << false;
+        QTest::newRow("replaced, no inode left, shorter text") << "replace" << false << 0 << true << false << false;
+        QTest::newRow("replaced, an inode but no room") << "replace" << true << 0 << true << true << false;
+        QTest::newRow("replaced, an inode and a page of room") << "replace" << true << 4096 << true << true << false;
+        QTest::newRow("two hard links") << "links" << false << 0 << true << true << false;
+        QTest::newRow("two hard links, shorter text") << "links" << false << 0 << true << false << true;
+        QTest::newRow("two hard links, just room enough") << "links" << false << 4096 << true << true << true;
+        QTest::newRow("two hard links, no fallocate") << "links" << false << 0 << false << true << false;
+        QTest::newRow("two hard links, no fallocate, shorter text") << "links" << false << 0 << false << false << true;
+        QTest::newRow("two hard links, no fallocate, just room enough") << "links" << false << 4096 << false << true << true;
+        QTest::newRow("another user's") << "owner" << true << 0 << true << true << false;
+        QTest::newRow("another user's, shorter text") << "owner" << true << 0 << true << false << true;
+        QTest::newRow("closed folder") << "folder" << false << 0 << true << true << false;
+        QTest::newRow("closed folder, shorter text") << "folder" << false << 0 << true << false << true;
+    }
+    void fullDisk()
+    {
+        QFETCH(QString, form);
+        QFETCH(bool, freeInode);
+        QFETCH(int, room);
+        QFETCH(bool, fallocate);
+        QFETCH(bool, longer);
+        QFETCH(bool, written);
+        QTemporaryDir folder;
+        SmallTmpfs disk(folder.path(), "size=64k,nr_inodes=4,mode=0777");
+        if (!disk.isMounted())
+            QSKIP(qPrintable(disk.failure()));
+        folder_state().base_folder = disk.path(QString());
+
+        // Seven pages of tags, edited at the start as the user would.
+        QByteArray old;
+        for (int i = 0; old.size() < 7 * 4096; ++i)
+            old += "tag" + QByteArray::number(i) + ", ";
+        old.truncate(7 * 4096);
+        const QString text = longer ? QStringLiteral("new tag, ") + QString::fromLatin1(old)
+                                    : QString::fromLatin1(old.mid(9));
+        const QString caption = disk.path(QStringLiteral("c.txt"));
+        writeBytes(caption, old);
+        if (form == QLatin1String("links"))
+            QVERIFY(::link(QFile::encodeName(caption).constData(), QFile::encodeName(disk.path("l.txt")).constData()) == 0);
+        const bool ordinaryUser = form == QLatin1String("owner") || form == QLatin1String("folder");
+        if (ordinaryUser)
+            QVERIFY(::chmod(QFile::encodeName(caption).constData(), 0666) == 0);
+        disk.fill(room, !freeInode);
+        if (form == QLatin1String("folder"))
+            QVERIFY(::chmod(QFile::encodeName(disk.path(QString())).constData(), 0555) == 0);
+        const QStringList entries = QDir(disk.path(QString())).entryList(QDir::Files | QDir::Hidden);
+
+        std::optional<QString> error;
+        {
+            std::optional<AsOrdinaryUser> user;
+            if (ordinaryUser)
+                user.emplace();
+            const auto write = [&] { error = write_file_content(caption, text); };
+            if (fallocate)
+                write();
+            else
+                QVERIFY(withoutFallocate(write));
+        }
+        if (written) {
+            QCOMPARE(error, std::nullopt);
+            QCOMPARE(readBytes(caption), text.toLatin1());
+        } else {
+            QVERIFY(error.has_value());
+            QVERIFY2(error->contains(QString::fromLocal8Bit(std::strerror(ENOSPC))), qPrintable(*error));
+            QCOMPARE(readBytes(caption), old);
+        }
+        QCOMPARE(statOf(caption).st_nlink, nlink_t(form == QLatin1String("links") ? 2 : 1));
+        QCOMPARE(statOf(caption).st_uid, uid_t(0));
+        QCOMPARE(QDir(disk.path(QString())).entryList(QDir::Files | QDir::Hidden), entries);
     }
 
     void writeRefusesTextThatIsNotUnicode()

@@ -12,8 +12,8 @@
 #include "platform/console.h"
 #include "platform/program_folder.h"
 
-#include "package_store.h"
-#include "translation.h"
+#include "translate/package_store.h"
+#include "translate/translation.h"
 
 #include "common/file_fixture.h"
 #include "page_fixture.h"
@@ -28,6 +28,7 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -36,11 +37,12 @@
 namespace {
 
 // Stands in for the online service on a loopback port: records each request and answers it
-// with the canned reply, or stays silent, or drops the connection unanswered.
+// with the canned reply, or stays silent, or drops the connection unanswered, or sends the
+// reply a byte at a time (all of it, or the body after a prompt head).
 class FakeService : public QObject
 {
 public:
-    enum class Mode { Answer, Silent, HangUp };
+    enum class Mode { Answer, Silent, HangUp, Drip, DripBody };
 
     FakeService()
     {
@@ -92,11 +94,28 @@ private:
         requests.append(buffer);
         if (mode == Mode::Silent)
             return;
-        if (mode == Mode::Answer) {
-            socket->write("HTTP/1.1 " + QByteArray::number(m_status) + " X\r\nContent-Type: application/json\r\n"
-                          "Content-Length: " + QByteArray::number(m_body.size()) + "\r\nConnection: close\r\n\r\n" + m_body);
+        if (mode == Mode::HangUp) {
+            socket->disconnectFromHost();
+            return;
         }
-        socket->disconnectFromHost();
+        const QByteArray head = "HTTP/1.1 " + QByteArray::number(m_status) + " X\r\nContent-Type: application/json\r\n"
+                                "Content-Length: " + QByteArray::number(m_body.size()) + "\r\nConnection: close\r\n\r\n";
+        const QByteArray response = head + m_body;
+        qsizetype sent = mode == Mode::Answer ? response.size() : mode == Mode::DripBody ? head.size() : 0;
+        socket->write(response.left(sent));
+        if (sent == response.size()) {
+            socket->disconnectFromHost();
+            return;
+        }
+        auto *drip = new QTimer(socket);
+        connect(drip, &QTimer::timeout, socket, [socket, drip, response, sent]() mutable {
+            socket->write(response.mid(sent++, 1));
+            if (sent == response.size()) {
+                drip->stop();
+                socket->disconnectFromHost();
+            }
+        });
+        drip->start(20);
     }
 
     QTcpServer m_server;
@@ -137,9 +156,10 @@ class TestCaptionTranslation : public QObject
     QString llm(const char *file) const { return m_program.filePath(QStringLiteral("LLM/") + QLatin1String(file)); }
     QString built(const QString &name) const { return m_work.filePath(name); }
 
-    void buildPackage(const QString &file, const QString &from, const QString &to, int positions = 0)
+    void buildPackage(const QString &file, const QString &from, const QString &to, int positions = 0,
+                      const std::map<std::string, float> &fill = {})
     {
-        writeLocalPackage(m_work.filePath(file), from, to, positions);
+        writeLocalPackage(m_work.filePath(file), from, to, positions, fill);
     }
 
     void placePackage(const QString &builtName, const char *file)
@@ -198,6 +218,9 @@ private slots:
         buildPackage(QStringLiteral("zh_en"), QStringLiteral("zh"), QStringLiteral("en"));
         buildPackage(QStringLiteral("en_de"), QStringLiteral("en"), QStringLiteral("de"));
         buildPackage(QStringLiteral("short"), QStringLiteral("en"), QStringLiteral("zh"), 8);
+        // Finite weights whose products overflow: the scores turn infinite while decoding.
+        buildPackage(QStringLiteral("overflow"), QStringLiteral("en"), QStringLiteral("zh"), 0,
+                     {{"decoder/projection/weight", 3e38f}});
     }
 
     void cleanupTestCase()
@@ -342,6 +365,9 @@ private slots:
         QTest::addColumn<int>("mode");
         QTest::addColumn<QString>("why");
         QTest::newRow("silent past the time-out") << int(FakeService::Mode::Silent) << "服务器在 0.3 秒内没有响应";
+        // Each byte comes well within the time-out, the whole reply long after it.
+        QTest::newRow("dripping") << int(FakeService::Mode::Drip) << "服务器在 0.3 秒内没有响应";
+        QTest::newRow("dripping after a prompt head") << int(FakeService::Mode::DripBody) << "服务器在 0.3 秒内没有响应";
         QTest::newRow("hung up without answer") << int(FakeService::Mode::HangUp) << "服务器关闭了连接";
         QTest::newRow("nobody listening") << -1 << "服务器拒绝连接";
     }
@@ -349,6 +375,7 @@ private slots:
     {
         QFETCH(int, mode);
         QFETCH(QString, why);
+        m_service->answer(reply({QStringLiteral("好")}));
         QString address = m_service->address();
         if (mode < 0)
             m_service.reset(); // the port is free again
@@ -609,15 +636,30 @@ private slots:
         QCOMPARE(editor(), QStringLiteral("hello world, the fox"));
     }
 
+    void localEngineErrorIsShown_data()
+    {
+        QTest::addColumn<QString>("package");
+        QTest::addColumn<QByteArray>("caption");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("input too long") << QStringLiteral("short")
+                                        << QByteArray("the fox the fox the fox the fox the fox the fox the fox the fox the fox")
+                                        << QStringLiteral("Argos 翻译出错: input longer than the model's 8 positions");
+        QTest::newRow("non-finite scores") << QStringLiteral("overflow") << QByteArray("hello world, the fox")
+                                           << QStringLiteral("Argos 翻译出错: the model gives NaN or infinite scores for this text");
+    }
+
     void localEngineErrorIsShown()
     {
-        placePackage(QStringLiteral("short"), PACKAGE_EN_ZH);
+        QFETCH(QString, package);
+        QFETCH(QByteArray, caption);
+        QFETCH(QString, expected);
+        placePackage(package, PACKAGE_EN_ZH);
         placePackage(QStringLiteral("zh_en"), PACKAGE_ZH_EN);
-        showCaption("the fox the fox the fox the fox the fox the fox the fox the fox the fox");
+        showCaption(caption);
         click(m_page->btn_translate);
         QCOMPARE(boxTitles(), QStringList{QStringLiteral("翻译错误")});
         const QString error = m_popups->messageBoxes[0].content;
-        QCOMPARE(error, QStringLiteral("Argos 翻译出错: input longer than the model's 8 positions"));
+        QCOMPARE(error, expected);
         QCOMPARE(pane(), QLatin1Char('[') + error + QLatin1Char(']'));
         QVERIFY(m_popups->infoBars.isEmpty());
     }

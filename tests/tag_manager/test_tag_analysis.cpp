@@ -11,8 +11,8 @@
 #include "platform/console.h"
 #include "platform/program_folder.h"
 
-#include "package_store.h"
-#include "translation.h"
+#include "translate/package_store.h"
+#include "translate/translation.h"
 
 #include "common/file_fixture.h"
 #include "page_fixture.h"
@@ -174,6 +174,9 @@ private slots:
             << QStringList{"cat, anime, portrait, red, profile"}
             << QStringList{"视角", "profile=1", "颜色", "red=1", "构图", "portrait=1", "风格", "anime=1", "主体", "cat=1", "触发词", "cat=1"};
         QTest::newRow("no keywords, no trigger words") << QStringList{", , smiling", "", " \n "} << none;
+        QTest::newRow("byte-order mark before the trigger word")
+            << QStringList{QStringLiteral("\uFEFFALLTOP, a"), "ALLTOP, b", QStringLiteral("\uFEFF red")}
+            << QStringList{"颜色", "red=1", "触发词", "ALLTOP=2", "red=1"};
     }
 
     void countsTheFolder()
@@ -319,7 +322,9 @@ private slots:
         QTest::newRow("line break inside a tag") << "a, b\nc" << "c" << "" << "a, b\nc";
         QTest::newRow("comma before a line break") << "a,\nb" << "b" << "y" << "a, y";
         QTest::newRow("unicode white space and case") << "\u3000ÉCLAIR\u3000, a" << "éclair" << "" << "a";
-        QTest::newRow("byte-order mark stays in front") << "\uFEFFred, x" << "red" << "" << "\uFEFFx";
+        // QStringLiteral: a QString made from UTF-8 bytes drops a leading mark.
+        QTest::newRow("byte-order mark stays in front")
+            << QStringLiteral("\uFEFFred, x") << "red" << "" << QStringLiteral("\uFEFFx");
     }
 
     void rewrite()
@@ -425,6 +430,30 @@ private slots:
         QTest::mouseClick(m_page->replace_button, Qt::LeftButton);
         QCOMPARE(state().pending_content.value(path("a.txt")), QStringLiteral("z, red"));
         QCOMPARE(state().pending_content.value(path("b.txt")), QStringLiteral("x, z"));
+    }
+
+    // The mark stays in front of the caption; the trigger word behind it is one row with the others.
+    void triggerWordBehindAByteOrderMark()
+    {
+        for (const char *name : {"a.png", "b.png", "c.png"})
+            writeImage(path(name));
+        writeBytes(path("a.txt"), "\xEF\xBB\xBF" "ALLTOP, red");
+        writeBytes(path("b.txt"), "\xEF\xBB\xBF" "ALLTOP,\r\ncat");
+        writeBytes(path("c.txt"), "ALLTOP, dog");
+        load();
+        analyze();
+        QVERIFY(treeLines(model()).contains(QStringLiteral("ALLTOP=3")));
+        clickRow(QStringLiteral("ALLTOP"));
+        QTest::mouseClick(m_page->delete_button, Qt::LeftButton);
+        QCOMPARE(m_popups->infoBars.at(1).content, QStringLiteral("已在缓存中修改 3 个文件"));
+        QVERIFY(!treeLines(model()).contains(QStringLiteral("ALLTOP=3")));
+        QCOMPARE(editor(), QStringLiteral("\uFEFFred"));
+
+        m_popups->queueAnswer(true);
+        QTest::mouseClick(m_page->btn_save_all, Qt::LeftButton);
+        QCOMPARE(readBytes(path("a.txt")), QByteArray("\xEF\xBB\xBF" "red"));
+        QCOMPARE(readBytes(path("b.txt")), QByteArray("\xEF\xBB\xBF" "cat"));
+        QCOMPARE(readBytes(path("c.txt")), QByteArray("dog"));
     }
 
     void typedEditsAreKept()

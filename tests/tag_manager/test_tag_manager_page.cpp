@@ -1,9 +1,11 @@
+#include "modules/tag_manager/file_name_label.h"
 #include "modules/tag_manager/folder_state.h"
 #include "modules/tag_manager/single_image_flip_view.h"
 #include "modules/tag_manager/tag_manager_widget.h"
 
-#include "kit/combo_box.h"
 #include "kit/body_label.h"
+#include "kit/combo_box.h"
+#include "kit/icon_widget.h"
 #include "kit/line_edit.h"
 #include "kit/pips_pager.h"
 #include "kit/popup_recorder.h"
@@ -17,9 +19,13 @@
 #include "page_fixture.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QLayoutItem>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStandardItemModel>
 #include <QTemporaryDir>
 #include <QTest>
@@ -435,6 +441,13 @@ private slots:
         QVERIFY(editor().startsWith(QStringLiteral("[读取错误]: ")));
         QVERIFY(!m_page->original_text_area->isEnabled());
         QVERIFY(!m_page->btn_save_current->isEnabled());
+        // Adding to the shown caption goes with the editor; adding to all stays.
+        QVERIFY(!m_page->btn_add_tag_view->isEnabled());
+        QVERIFY(m_page->btn_add_tag_all->isEnabled());
+        m_page->pager->setCurrentIndex(1);
+        QVERIFY(m_page->btn_add_tag_view->isEnabled());
+        m_page->pager->setCurrentIndex(0);
+        QVERIFY(!m_page->btn_add_tag_view->isEnabled());
         // Even a text set into the disabled editor is not tracked.
         m_page->original_text_area->setPlainText(QStringLiteral("replacement"));
         QVERIFY(!state().unsaved_changes.value(path("a.txt")));
@@ -488,6 +501,109 @@ private slots:
         QCOMPARE(m_page->image_filename_label->text(), QStringLiteral("请导入文件夹"));
         QCOMPARE(editor(), QString());
         QCOMPARE(m_page->translated_text_area->toPlainText(), QString());
+    }
+
+    // A name that cannot fit is elided in the middle and whole in the tooltip; the window keeps its width.
+    void longFileNameKeepsTheWindowWidth()
+    {
+        const QString longName = QStringLiteral("b_") + QString(234, QLatin1Char('x')) + QStringLiteral(".png");
+        QCOMPARE(longName.size(), 240);
+        writeImage(path("a.png"));
+        writeImage(path(longName));
+        writeBytes(path(QString(longName).replace(QStringLiteral(".png"), QStringLiteral(".txt"))), "long, name");
+        load();
+        FileNameLabel *label = m_page->image_filename_label;
+        for (int round = 0; round < 2; ++round) {
+            m_page->pager->setCurrentIndex(1);
+            QCoreApplication::sendPostedEvents();
+            QCOMPARE(m_host->width(), 1200);
+            QCOMPARE(m_page->findChild<QScrollArea *>()->horizontalScrollBar()->maximum(), 0);
+            QCOMPARE(editor(), QStringLiteral("long, name"));
+            QCOMPARE(label->toolTip(), longName);
+            const QString shown = label->text();
+            QVERIFY2(shown.startsWith(QStringLiteral("b_xx")) && shown.endsWith(QStringLiteral("xx.png"))
+                         && shown.contains(QChar(0x2026)),
+                     qPrintable(shown));
+            QVERIFY(label->fontMetrics().horizontalAdvance(shown) <= label->contentsRect().width());
+            QVERIFY(label->geometry().right() <= label->parentWidget()->contentsRect().right());
+
+            // A wider pane shows more of the name.
+            m_host->resize(1600, 800);
+            QCoreApplication::sendPostedEvents();
+            QVERIFY(label->text().size() > shown.size());
+            QCOMPARE(label->toolTip(), longName);
+            m_host->resize(1200, 800);
+
+            m_page->pager->setCurrentIndex(0);
+            QCoreApplication::sendPostedEvents();
+            QCOMPARE(label->text(), QStringLiteral("a.png"));
+            QCOMPARE(m_host->width(), 1200);
+        }
+        // The prompts are no file names: no tooltip.
+        m_page->_on_image_switched(-1);
+        QCOMPARE(label->text(), QStringLiteral("请导入文件夹"));
+        QCOMPARE(label->toolTip(), QString());
+    }
+
+    // Below the page's room its controls keep their minimum sizes and the page scrolls.
+    void controlsKeepTheirSize_data()
+    {
+        QTest::addColumn<QSize>("window");
+        QTest::addColumn<bool>("scrolls");
+        QTest::newRow("600 x 400") << QSize(600, 400) << true;
+        QTest::newRow("1024 x 600") << QSize(1024, 600) << false;
+        QTest::newRow("1200 x 800") << QSize(1200, 800) << false;
+    }
+    void controlsKeepTheirSize()
+    {
+        QFETCH(QSize, window);
+        QFETCH(bool, scrolls);
+        makeFolder();
+        load();
+        m_host->resize(window);
+        QCoreApplication::sendPostedEvents();
+        QCOMPARE(m_host->size(), window); // the page asks the window for no minimum size
+
+        QList<QWidget *> controls{m_page->btn_load_folder, m_page->btn_analyze, m_page->translation_engine_combo,
+                                  m_page->btn_translate, m_page->btn_reverse_translate, m_page->btn_save_translation,
+                                  m_page->flipView, m_page->pager, m_page->image_filename_label, m_page->tag_entry,
+                                  m_page->position_combobox, m_page->btn_add_tag_view, m_page->btn_add_tag_all,
+                                  m_page->btn_save_current, m_page->btn_save_all, m_page->original_text_area,
+                                  m_page->translated_text_area, m_page->analysis_tree, m_page->replace_entry,
+                                  m_page->replace_button, m_page->delete_button};
+        for (kit::BodyLabel *label : m_page->findChildren<kit::BodyLabel *>())
+            if (!controls.contains(label))
+                controls.append(label);
+        for (kit::IconWidget *icon : m_page->findChildren<kit::IconWidget *>())
+            controls.append(icon);
+
+        QList<QRect> rects;
+        for (QWidget *w : std::as_const(controls)) {
+            const QString name = w->metaObject()->className() + QLatin1Char(' ') + w->property("text").toString();
+            QVERIFY2(w->isVisibleTo(m_page), qPrintable(name));
+            // The size the layouts grant at the least, which is what the user needs to see it whole.
+            const QSize least = QWidgetItem(w).minimumSize();
+            QVERIFY2(w->width() >= least.width() && w->height() >= least.height(),
+                     qPrintable(name + QStringLiteral(" %1x%2 < %3x%4").arg(w->width()).arg(w->height())
+                                .arg(least.width()).arg(least.height())));
+            rects.append(QRect(w->mapTo(m_page, QPoint(0, 0)), w->size()));
+        }
+        for (qsizetype i = 0; i < rects.size(); ++i)
+            for (qsizetype j = i + 1; j < rects.size(); ++j)
+                QVERIFY2(!rects[i].intersects(rects[j]),
+                         qPrintable(controls[i]->property("text").toString() + QStringLiteral(" / ")
+                                    + controls[j]->property("text").toString()));
+
+        auto *scroll = m_page->findChild<QScrollArea *>(QString(), Qt::FindDirectChildrenOnly);
+        QVERIFY(scroll);
+        const bool scrolled = scroll->horizontalScrollBar()->maximum() > 0 || scroll->verticalScrollBar()->maximum() > 0;
+        QCOMPARE(scrolled, scrolls);
+        if (scrolls) {
+            // Every control can be scrolled into view.
+            const QRect content = scroll->widget()->rect();
+            for (QWidget *w : std::as_const(controls))
+                QVERIFY(content.contains(QRect(w->mapTo(scroll->widget(), QPoint(0, 0)), w->size())));
+        }
     }
 
     void captionsThatLookLikeMarkupStayPlain()

@@ -97,8 +97,13 @@ public:
     {
         Stored s;
         s.shape = std::move(shape);
-        for (float v : values)
-            append<float>(s.bytes, v);
+        if (name == m_o.noRows) {
+            s.shape[0] = 0;
+        } else {
+            const auto fill = m_o.fill.find(name);
+            for (float v : values)
+                append<float>(s.bytes, fill == m_o.fill.end() ? v : fill->second);
+        }
         m_vars[name] = s;
     }
 
@@ -178,6 +183,7 @@ public:
             out.append(s->bytes);
             first = false;
         }
+        aliases.insert(aliases.end(), m_o.extraAliases.begin(), m_o.extraAliases.end());
         append<uint32_t>(out, uint32_t(aliases.size()));
         for (const auto &[alias, target] : aliases) {
             appendString(out, alias);

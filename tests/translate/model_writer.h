@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 // Writes small random Transformer model folders in CTranslate2's layout (model.bin, config.json,
@@ -46,6 +47,9 @@ struct ModelOptions
     std::string dropVariable;          // left out of the file
     std::map<std::string, int> extraFlags; // extra rank-0 int8 variables
     std::vector<std::string> extraVectors; // extra [d] float variables
+    std::vector<std::pair<std::string, std::string>> extraAliases; // (alias, target), after the writer's own
+    std::map<std::string, float> fill; // every value of these float32 variables (scales included)
+    std::string noRows;                // a float32 variable written with its first dimension 0
 };
 
 // The shape of a real translation model for the benchmarks: d 512, 8 heads, ff 2048, 6+6 layers, int8.

@@ -1,9 +1,9 @@
 #include "model_writer.h"
 
-#include "internal/beam_search.h"
-#include "internal/kernels.h"
-#include "internal/thread_pool.h"
-#include "internal/translator.h"
+#include "translate/internal/beam_search.h"
+#include "translate/internal/kernels.h"
+#include "translate/internal/thread_pool.h"
+#include "translate/internal/translator.h"
 
 #include <QProcess>
 #include <QTemporaryDir>
@@ -100,6 +100,8 @@ class TestTranslateDecoding : public QObject
 private slots:
     void matchesReference_data();
     void matchesReference();
+    void nonFiniteModelsFail_data();
+    void nonFiniteModelsFail();
     void searchRules();
     void batchAndPrefixMatchReference();
     void kernelsAgree();
@@ -194,6 +196,53 @@ void TestTranslateDecoding::matchesReference()
     }
 }
 
+void TestTranslateDecoding::nonFiniteModelsFail_data()
+{
+    QTest::addColumn<ModelOptions>("options");
+    QTest::addColumn<QString>("expected");
+    constexpr float nan = std::numeric_limits<float>::quiet_NaN();
+    constexpr float inf = std::numeric_limits<float>::infinity();
+    auto row = [](const char *name, auto change, const QString &expected) {
+        ModelOptions o;
+        o.eosBias = 1.f;
+        change(o);
+        QTest::newRow(name) << o << expected;
+    };
+    const auto weights = [](const char *name) { return QStringLiteral("broken model: %1 holds NaN or infinite values").arg(QLatin1String(name)); };
+    row("NaN weights", [&](ModelOptions &o) { o.fill["decoder/layer_1/ffn/linear_0/weight"] = nan; },
+        weights("decoder/layer_1/ffn/linear_0/weight"));
+    row("infinite norm", [&](ModelOptions &o) { o.fill["encoder/layer_norm/gamma"] = inf; },
+        weights("encoder/layer_norm/gamma"));
+    row("NaN bias", [&](ModelOptions &o) { o.fill["decoder/projection/bias"] = nan; }, weights("decoder/projection/bias"));
+    row("int8 scale of zero", [&](ModelOptions &o) {
+        o.dtype = 1;
+        o.fill["encoder/layer_0/self_attention/linear_1/weight_scale"] = 0.f;
+    }, weights("encoder/layer_0/self_attention/linear_1/weight"));
+    row("position table with no rows", [](ModelOptions &o) {
+        o.table = ModelOptions::Table::Random;
+        o.noRows = "decoder/position_encodings/encodings";
+    }, QStringLiteral("broken model: decoder/position_encodings/encodings has no rows"));
+    // Finite weights whose products overflow: met while decoding.
+    row("scores overflow", [](ModelOptions &o) { o.fill["decoder/projection/weight"] = 3e38f; },
+        QStringLiteral("the model gives NaN or infinite scores for this text"));
+}
+
+void TestTranslateDecoding::nonFiniteModelsFail()
+{
+    QFETCH(ModelOptions, options);
+    QFETCH(QString, expected);
+    QTemporaryDir dir;
+    writeModel(dir.path(), options);
+    for (bool scalar : {false, true}) {
+        const Decoded got = run(QStringLiteral(TRANSLATE_TOOL),
+                                {QStringLiteral("--model"), dir.path(), QStringLiteral("--tokens"), QStringLiteral("a b c")},
+                                scalar);
+        // A failed run gives a NaN score and its error output.
+        QVERIFY2(std::isnan(got.score), qPrintable(QStringLiteral("%1\t%2").arg(got.score).arg(got.tokens)));
+        QVERIFY2(got.tokens.contains(expected), qPrintable(got.tokens));
+    }
+}
+
 void TestTranslateDecoding::searchRules()
 {
     SearchOptions o;
@@ -246,6 +295,15 @@ void TestTranslateDecoding::searchRules()
     r = beamSearch(free, {{2, 3}}, o);
     QCOMPARE(r[0][0].ids, std::vector<int>{1});
     QCOMPARE(r[0][0].score, (-2.f - 3.f - 0.5f - 0.2f) / 4);
+
+    // A NaN score is passed over like a banned token.
+    ScriptedModel nanFirst([](int pos, int) {
+        return pos == 0 ? std::vector<float>{std::nanf(""), -2.f, std::nanf(""), -1.f}
+                        : std::vector<float>{-0.5f, std::nanf(""), kOff, kOff};
+    });
+    r = beamSearch(nanFirst, {{}}, o);
+    QCOMPARE(r[0][0].ids, std::vector<int>{3});
+    QCOMPARE(r[0][0].score, -1.5f / 2);
 
     // The last allowed step ends every hypothesis; its length is the maximum.
     o.maxLength = 2;

@@ -1,8 +1,8 @@
 #include "model_writer.h"
 
-#include "internal/model_file.h"
-#include "internal/transformer_model.h"
-#include "translate_error.h"
+#include "translate/internal/model_file.h"
+#include "translate/internal/transformer_model.h"
+#include "translate/translate_error.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -125,6 +125,12 @@ void TestTranslateModel::refuses_data()
         "unsupported model: variable decoder/layer_1/ffn/linear_0_noact/bias");
     row("rms norm", [](ModelOptions &o) { o.dropVariable = "encoder/layer_1/ffn/layer_norm/beta"; },
         "unsupported model: RMS normalization");
+    row("alias cycle", [](ModelOptions &o) { o.extraAliases = {{"x/a", "x/b"}, {"x/b", "x/c"}, {"x/c", "x/a"}}; },
+        "alias x/a has no target");
+    row("alias without target", [](ModelOptions &o) { o.extraAliases = {{"x/a", "x/b"}, {"x/b", "nowhere"}}; },
+        "alias x/a has no target");
+    row("more layers than any real model", [](ModelOptions &o) { o.decoderLayers = 129; },
+        "unsupported model: more than 128 decoder layers");
 }
 
 void TestTranslateModel::refuses()
@@ -161,6 +167,20 @@ void TestTranslateModel::resolvesChainedAliases()
     QCOMPARE(gamma, file.find("encoder/layer_0/self_attention/layer_norm/gamma"));
     QCOMPARE(file.find("decoder/projection/weight_scale"), file.find("decoder/embeddings/weight_scale"));
     QCOMPARE(file.find("encoder/embeddings_0/weight"), file.find("decoder/embeddings/weight"));
+
+    // A chain of aliases listed from its far end, each naming the next; the last names a weight, whose
+    // scale comes along.
+    constexpr int kChain = 50;
+    for (int i = 0; i < kChain; ++i)
+        o.extraAliases.emplace_back("chain/" + std::to_string(i),
+                                    i + 1 < kChain ? "chain/" + std::to_string(i + 1) : "decoder/projection/weight");
+    writeModel(dir.path(), o);
+    const auto chained = ModelFile::read(dir.filePath(QStringLiteral("model.bin")));
+    QVERIFY(chained.find("decoder/projection/weight"));
+    for (int i = 0; i < kChain; ++i) {
+        QCOMPARE(chained.find("chain/" + std::to_string(i)), chained.find("decoder/projection/weight"));
+        QCOMPARE(chained.find("chain/" + std::to_string(i) + "_scale"), chained.find("decoder/projection/weight_scale"));
+    }
 }
 
 void TestTranslateModel::readsTextVocabularyAndAppendsUnk()

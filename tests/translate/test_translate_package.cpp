@@ -1,9 +1,9 @@
 #include "model_writer.h"
 #include "package_writer.h"
 
-#include "package_store.h"
-#include "translate_error.h"
-#include "translation.h"
+#include "translate/package_store.h"
+#include "translate/translate_error.h"
+#include "translate/translation.h"
 
 #include <QDir>
 #include <QFile>
@@ -48,6 +48,8 @@ private slots:
     void reinstallAndReplace();
     void refusesBrokenPackages_data();
     void refusesBrokenPackages();
+    void refusesUnsafeEntryNames_data();
+    void refusesUnsafeEntryNames();
     void findsMetadataAnywhere();
     void bpePackage();
 
@@ -339,6 +341,53 @@ void TestTranslatePackage::refusesBrokenPackages()
     QCOMPARE(store.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden), QStringList{QStringLiteral("translate-en_zh")});
     QVERIFY(!QFileInfo::exists(m_work.filePath(QStringLiteral("evil.txt"))));
     QVERIFY(getTranslation(QStringLiteral("en"), QStringLiteral("zh")));
+}
+
+void TestTranslatePackage::refusesUnsafeEntryNames_data()
+{
+    // "<victim>" stands for the absolute path of a file outside the store.
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("expected");
+    const QString top = QStringLiteral("translate-en_zh-1_9");
+    const QString unsafe = QStringLiteral("unsafe entry name");
+    QTest::newRow("a//b") << top + QStringLiteral("/model//victim.txt") << unsafe;
+    QTest::newRow("a/./b") << top + QStringLiteral("/model/./victim.txt") << unsafe;
+    QTest::newRow("a/../b") << top + QStringLiteral("/model/../victim.txt") << unsafe;
+    QTest::newRow("absolute after the top folder") << top + QStringLiteral("/<victim>") << unsafe;
+    QTest::newRow("absolute") << QStringLiteral("<victim>") << unsafe;
+    QTest::newRow("a\\..\\b") << top + QStringLiteral("/model\\..\\victim.txt") << unsafe;
+    QTest::newRow("C:x") << top + QStringLiteral("/C:victim.txt") << unsafe;
+    QTest::newRow("top folder as a file") << top << QStringLiteral("is both a file and a folder");
+    QTest::newRow("top folder holding data") << top + QLatin1Char('/') << QStringLiteral("folder entry");
+}
+
+void TestTranslatePackage::refusesUnsafeEntryNames()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, expected);
+    QTemporaryDir outside;
+    const QString victim = outside.filePath(QStringLiteral("victim.txt"));
+    QFile original(victim);
+    QVERIFY(original.open(QIODevice::WriteOnly));
+    original.write("original");
+    original.close();
+
+    ModelOptions o;
+    o.eosBias = 3.f;
+    QList<ZipEntry> entries = package(QStringLiteral("en"), QStringLiteral("zh"), o);
+    entries.append({name.replace(QStringLiteral("<victim>"), victim), "written by the package"});
+    try {
+        installFromPath(zip(entries));
+        QFAIL("the package was accepted");
+    } catch (const TranslateError &e) {
+        QVERIFY2(e.text().contains(expected), qPrintable(e.text()));
+    }
+    // Nothing was written, neither in the store nor beside the victim.
+    const QDir store(defaultPackageStore().root());
+    QCOMPARE(store.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot), QStringList());
+    QCOMPARE(readAll(victim), QByteArray("original"));
+    QCOMPARE(QDir(outside.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList{QStringLiteral("victim.txt")});
 }
 
 void TestTranslatePackage::findsMetadataAnywhere()

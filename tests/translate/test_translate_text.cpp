@@ -1,6 +1,6 @@
-#include "internal/bpe_tokenizer.h"
-#include "internal/moses_tokenizer.h"
-#include "internal/text_splitter.h"
+#include "translate/internal/bpe_tokenizer.h"
+#include "translate/internal/moses_tokenizer.h"
+#include "translate/internal/text_splitter.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -76,8 +76,15 @@ void ImageCropperApp::initUI()
     waterfall_layout = new WaterfallLayout(image_container, 2);
     scroll_area->setWidget(image_container);
 
-    auto *right_panel = new QWidget(this);
-    right_panel->setFixedWidth(320);
+    // The window has no minimum size: below the panel's own height the panel scrolls, so that
+    // every control keeps its size.
+    auto *right_scroll_area = new kit::SmoothScrollArea(this);
+    right_scroll_area->setFixedWidth(320);
+    right_scroll_area->setWidgetResizable(true);
+    right_scroll_area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto *right_panel = new QWidget;
+    // The panel takes the area's width: an unbreakable folder name in output_label does not widen it.
+    right_panel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     auto *right_layout = new QVBoxLayout(right_panel);
     right_layout->setAlignment(Qt::AlignTop);
     right_layout->setContentsMargins(0, 0, 0, 0);
@@ -154,8 +161,12 @@ void ImageCropperApp::initUI()
     bottom_buttons_layout->addWidget(reset_settings_button);
     right_layout->addLayout(bottom_buttons_layout);
 
+    right_scroll_area->setWidget(right_panel);
+    // The page's background shows through.
+    right_scroll_area->viewport()->setAutoFillBackground(false);
+    right_panel->setAutoFillBackground(false);
     main_layout->addWidget(scroll_area, 1);
-    main_layout->addWidget(right_panel);
+    main_layout->addWidget(right_scroll_area);
 }
 
 CroppableThumbnail *ImageCropperApp::_create_thumbnail_container(const QString &image_path)

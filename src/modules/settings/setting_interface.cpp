@@ -7,6 +7,7 @@
 #include "kit/expand_layout.h"
 #include "kit/fluent_icon.h"
 #include "kit/hyperlink_card.h"
+#include "kit/info_bar.h"
 #include "kit/options_setting_card.h"
 #include "kit/password_line_edit.h"
 #include "kit/push_setting_card.h"
@@ -24,6 +25,8 @@ constexpr char ACCOUNT_NAME[] = "QuorbelPellim";
 constexpr char BILIBILI_URL[] = "https://space.bilibili.com/";
 constexpr char GITHUB_URL[] = "https://github.com/QuorbelPellim";
 constexpr char XHS_URL[] = "https://www.xiaohongshu.com/search_result?keyword=QuorbelPellim";
+// Long enough to read a path and a reason; the bar comes once per run of failures.
+constexpr int SAVE_FAILURE_DURATION = 5000;
 
 } // namespace
 
@@ -79,6 +82,8 @@ SettingInterface::SettingInterface(QWidget *parent)
     copyrightLabel->setAlignment(Qt::AlignCenter);
 
     _initWidget();
+    _showSaveFailures(&settings);
+    _showSaveFailures(&secrets);
     onColorOptionChanged();
     connect(colorOptionCard, &kit::OptionsSettingCard::optionChanged, this, &SettingInterface::onColorOptionChanged);
     connect(customColorCard, &kit::PushSettingCard::clicked, this, &SettingInterface::showColorDialog);
@@ -126,6 +131,20 @@ void SettingInterface::showColorDialog()
     if (stored.isValid() && stored.rgb() == chosen.rgb())
         return;
     cfg().set(cfg().themeColor, chosen);
+}
+
+// One bar for a run of failed saves, not one per keystroke; a save that succeeds ends the
+// run. A failure while the window is hidden (the login, before it shows) starts no run:
+// nobody would see its bar.
+void SettingInterface::_showSaveFailures(kit::ConfigBase *store)
+{
+    connect(store, &kit::ConfigBase::saved, this, [this, store] { m_failingStores.remove(store); });
+    connect(store, &kit::ConfigBase::saveFailed, this, [this, store](const QString &message) {
+        if (m_failingStores.contains(store) || !window()->isVisible())
+            return;
+        m_failingStores.insert(store);
+        kit::InfoBar::error(QStringLiteral("保存失败"), message, window(), SAVE_FAILURE_DURATION);
+    });
 }
 
 kit::SettingCard *SettingInterface::_create_api_setting_card(const QString &title, kit::ConfigItem *configItem,

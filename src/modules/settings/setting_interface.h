@@ -2,6 +2,7 @@
 
 #include "kit/smooth_scroll_area.h"
 
+#include <QSet>
 #include <QVariant>
 
 class QLabel;
@@ -54,4 +55,7 @@ private:
     kit::SettingCard *_create_api_setting_card(const QString &title, kit::ConfigItem *configItem,
                                                kit::ConfigBase *config_object, kit::SettingCardGroup *parent_group);
     void _initWidget();
+    void _showSaveFailures(kit::ConfigBase *store);
+
+    QSet<const kit::ConfigBase *> m_failingStores; // whose last save failed, its bar shown
 };

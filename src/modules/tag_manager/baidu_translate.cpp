@@ -18,6 +18,7 @@
 #include <QPointer>
 #include <QRandomGenerator>
 #include <QStringList>
+#include <QTimer>
 #include <QUrl>
 
 #include <cmath>
@@ -61,7 +62,7 @@ QString member_text(const QJsonValue &value)
 QString describe(QNetworkReply::NetworkError error, std::chrono::milliseconds timeout)
 {
     switch (error) {
-    case QNetworkReply::OperationCanceledError: // the transfer time-out aborts the reply
+    case QNetworkReply::OperationCanceledError: // the deadline aborts the reply
         return QStringLiteral("服务器在 %1 秒内没有响应").arg(double(timeout.count()) / 1000.0);
     case QNetworkReply::ConnectionRefusedError:
         return QStringLiteral("服务器拒绝连接");
@@ -175,8 +176,6 @@ TranslationResult baidu_post(const QUrl &address, const QByteArray &query, std::
     url.setQuery(QString::fromLatin1(query), QUrl::StrictMode);
     QNetworkRequest request(url);
     request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/x-www-form-urlencoded"));
-    // Covers connecting and each later wait for data.
-    request.setTransferTimeout(int(timeout.count()));
     // A redirect would carry the signed query to an address nobody checked.
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
 
@@ -192,6 +191,17 @@ TranslationResult baidu_post(const QUrl &address, const QByteArray &query, std::
     QEventLoop loop;
     QObject::connect(reply, &QNetworkReply::readyRead, &loop, take);
     QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    // One deadline for the whole exchange, connecting to the last byte: a time-out per wait
+    // would let a server that sends a byte now and then keep the window frozen for ever.
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    deadline.setTimerType(Qt::PreciseTimer);
+    bool expired = false;
+    QObject::connect(&deadline, &QTimer::timeout, reply, [&expired, &reply] {
+        expired = true;
+        reply->abort();
+    });
+    deadline.start(timeout);
     if (!reply->isFinished())
         loop.exec(QEventLoop::ExcludeUserInputEvents);
     if (!reply)
@@ -199,8 +209,9 @@ TranslationResult baidu_post(const QUrl &address, const QByteArray &query, std::
     if (body.size() <= MAX_REPLY_BYTES)
         take();
 
-    // An answer with an HTTP error status is still read: the service's JSON decides.
-    const bool answered = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();
+    // An answer with an HTTP error status is still read: the service's JSON decides. A reply
+    // cut off by the deadline is no answer, whatever of it has come.
+    const bool answered = !expired && reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();
     if (reply->error() != QNetworkReply::NoError && !answered) {
         return {{}, failed(describe(reply->error(), timeout) + QStringLiteral(" (")
                            + address.toString(QUrl::RemoveQuery | QUrl::RemoveUserInfo) + QLatin1Char(')'))};

@@ -42,5 +42,5 @@ TranslationResult baidu_parse_reply(const QByteArray &body);
 // The service's address with the request path; empty, with the reason in *error, when the
 // override is refused.
 QUrl baidu_address(QString *error);
-// Posts the query to the address and reads the reply, each wait limited to `timeout`.
+// Posts the query to the address and reads the reply, the whole exchange limited to `timeout`.
 TranslationResult baidu_post(const QUrl &address, const QByteArray &query, std::chrono::milliseconds timeout);

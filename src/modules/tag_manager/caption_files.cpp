@@ -73,7 +73,8 @@ QString systemError()
 }
 #endif
 
-// The plain write: truncate and write the file itself. A new file gets 0666 less the umask.
+#ifdef Q_OS_WIN
+// A new file: 0666 less the umask, as an ordinary open makes it.
 bool write_in_place(const QString &target, const QString &shownPath, const QByteArray &bytes, QString *error)
 {
     QFile file(target);
@@ -84,12 +85,74 @@ bool write_in_place(const QString &target, const QString &shownPath, const QByte
     }
     return true;
 }
+#else
+// Writes bytes at the start of the file; false with errno set when the file system refuses.
+// QFile reports a write that stops part way without a reason, which would leave the user
+// with "Unknown error" for a full disk.
+bool write_all(int fd, const QByteArray &bytes)
+{
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t written = ::pwrite(fd, bytes.constData() + done, size_t(bytes.size() - done), off_t(done));
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0) {
+            if (written == 0)
+                errno = EIO;
+            return false;
+        }
+        done += written;
+    }
+    return true;
+}
+
+// Claims the room for size bytes at the start of the file without changing its text; false
+// with errno set. Where the file system cannot do it, the C library does it by writing zeros
+// past the end and into holes only (for which it must be able to read the file).
+bool reserve(int fd, off_t oldSize, off_t size)
+{
+    if (size == 0)
+        return true;
+    const int refused = ::posix_fallocate(fd, 0, size);
+    if (refused == 0)
+        return true;
+    (void)::ftruncate(fd, oldSize); // it may have grown the file part way
+    errno = refused;
+    return false;
+}
+
+// Writes the file itself, where a copy could not stand in for it. The new length is reserved
+// before a byte changes, so a full disk refuses with the old text whole; the new bytes then go
+// over the old ones and only then is the file cut to their length, so no failure leaves it
+// shorter than the old text. A new file gets 0666 less the umask.
+bool write_in_place(const QString &target, const QString &shownPath, const QByteArray &bytes, QString *error)
+{
+    const int fd = ::open(QFile::encodeName(target).constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666);
+    if (fd < 0) {
+        *error = QStringLiteral("无法写入文件 %1: %2").arg(shownPath, systemError());
+        return false;
+    }
+    struct stat old {};
+    const bool written = ::fstat(fd, &old) == 0 && reserve(fd, old.st_size, off_t(bytes.size()))
+                         && write_all(fd, bytes) && ::ftruncate(fd, off_t(bytes.size())) == 0;
+    QString reason = written ? QString() : systemError();
+    if (::close(fd) != 0 && written)
+        reason = systemError();
+    if (!reason.isEmpty()) {
+        *error = QStringLiteral("无法写入文件 %1: %2").arg(shownPath, reason);
+        return false;
+    }
+    return true;
+}
+#endif
 
 // Replaces the file through a temporary file beside it and a rename, so a failed or
 // interrupted write leaves the old caption whole. Unlike QSaveFile it does not sync every
 // file to disk, which made saving a large folder several times slower than the writes.
-// Where the copy could not stand in for the file (a new file, several hard links, an owner
-// the copy cannot be given) the file is written in place, as an ordinary open would.
+// Where the copy could not stand in for the file (a new file, several hard links, a folder
+// where no file may be made, an owner the copy cannot be given) the file is written in place,
+// as an ordinary open would. A temporary file that cannot be made or written (a full disk)
+// refuses the save: writing in place then could cut the caption.
 bool replace_file(const QFileInfo &info, const QByteArray &bytes, QString *error)
 {
     const QString path = info.filePath();
@@ -116,24 +179,31 @@ bool replace_file(const QFileInfo &info, const QByteArray &bytes, QString *error
         *error = QStringLiteral("无法写入文件 %1: %2").arg(path, systemError());
         return false;
     }
-    if (old.st_nlink > 1)
+    if (old.st_nlink > 1
+        || ::faccessat(AT_FDCWD, QFile::encodeName(targetInfo.absolutePath()).constData(), W_OK | X_OK, AT_EACCESS)
+               != 0)
         return write_in_place(target, path, bytes, error);
 #endif
     QTemporaryFile temp(targetInfo.absolutePath() + QStringLiteral("/.") + targetInfo.fileName()
                         + QStringLiteral(".XXXXXX"));
-    if (!temp.open()) // a folder where no file may be created
-        return write_in_place(target, path, bytes, error);
-    if (temp.write(bytes) != bytes.size() || !temp.flush()) {
+    if (!temp.open()) {
         *error = QStringLiteral("写入文件失败 %1: %2").arg(path, temp.errorString());
         return false;
     }
 #ifdef Q_OS_WIN
+    if (temp.write(bytes) != bytes.size() || !temp.flush()) {
+        *error = QStringLiteral("写入文件失败 %1: %2").arg(path, temp.errorString());
+        return false;
+    }
     temp.setPermissions(targetInfo.permissions());
 #else
-    // Owner first: changing it clears the set-id bits that the mode then restores.
-    if (::fchown(temp.handle(), old.st_uid, old.st_gid) != 0)
+    // Owner first, before any data: changing it clears the set-id bits that the mode then
+    // restores, and a copy that cannot have it gives way at once to the write in place.
+    if (::fchown(temp.handle(), old.st_uid, old.st_gid) != 0) {
+        temp.remove();
         return write_in_place(target, path, bytes, error);
-    if (::fchmod(temp.handle(), old.st_mode & 07777) != 0) {
+    }
+    if (!write_all(temp.handle(), bytes) || ::fchmod(temp.handle(), old.st_mode & 07777) != 0) {
         *error = QStringLiteral("写入文件失败 %1: %2").arg(path, systemError());
         return false;
     }

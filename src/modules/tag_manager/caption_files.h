@@ -34,8 +34,9 @@ ReadResult read_file_content(const QString &txt_path);
 
 // Writes content as UTF-8 with CR LF line ends, no BOM added. A caption that may not be
 // written is refused, as opening it would be. The file keeps its mode, owner and links; it
-// is replaced through a temporary file and a rename where that keeps them all, so a failed
-// write leaves the old text in place. Returns the error text on failure.
+// is replaced through a temporary file and a rename where that keeps them all, and written in
+// place only after its new length is reserved, so a failed write (a full disk) leaves the old
+// text in place. Returns the error text on failure.
 std::optional<QString> write_file_content(const QString &txt_path, const QString &content);
 
 // Inserts tag_to_add at "Top", "Middle" (index n / 2) or, for any other position, the end.

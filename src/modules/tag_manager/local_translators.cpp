@@ -7,9 +7,9 @@
 #include "platform/console.h"
 #include "platform/program_folder.h"
 
-#include "package_store.h"
-#include "translate_error.h"
-#include "translation.h"
+#include "translate/package_store.h"
+#include "translate/translate_error.h"
+#include "translate/translation.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -6,7 +6,7 @@
 
 #include "kit/fluent_icon.h"
 
-#include "translation.h"
+#include "translate/translation.h"
 
 #include <QSet>
 #include <QStandardItemModel>
@@ -62,7 +62,10 @@ void TagCounter::count(const QString &category, const QString &keyword)
 
 void TagCounter::add_caption(const QString &caption)
 {
-    const QStringView first_line = QStringView(caption).left(caption.indexOf(u'\n'));
+    // A byte-order mark read from the file stays in front of the caption, not in its first tag.
+    QStringView first_line = QStringView(caption).left(caption.indexOf(u'\n'));
+    if (first_line.startsWith(u'\uFEFF'))
+        first_line = first_line.sliced(1);
     const QStringView first_tag = first_line.left(first_line.indexOf(u','));
     const QString trigger = strip_caption_space(first_tag);
     if (!trigger.isEmpty())

@@ -27,8 +27,9 @@ struct CategoryCount
     std::vector<KeywordCount> keywords;
 };
 
-// Counts, caption by caption, the trigger word (first tag of the first line, as written) and
-// every token of the lower-cased caption that is a keyword of KEYWORD_CATEGORIES.
+// Counts, caption by caption, the trigger word (first tag of the first line, as written, behind
+// a leading byte-order mark) and every token of the lower-cased caption that is a keyword of
+// KEYWORD_CATEGORIES.
 class TagCounter
 {
 public:

@@ -2,6 +2,7 @@
 
 #include "modules/tag_manager/baidu_translate.h"
 #include "modules/tag_manager/caption_files.h"
+#include "modules/tag_manager/file_name_label.h"
 #include "modules/tag_manager/folder_state.h"
 #include "modules/tag_manager/keyword_tables.h"
 #include "modules/tag_manager/local_translators.h"
@@ -19,6 +20,7 @@
 #include "kit/pips_pager.h"
 #include "kit/primary_push_button.h"
 #include "kit/push_button.h"
+#include "kit/smooth_scroll_area.h"
 #include "kit/text_edit.h"
 #include "kit/tree_view.h"
 
@@ -153,7 +155,15 @@ TagManagerWidget::TagManagerWidget(QWidget *parent)
     : QWidget(parent)
 {
     setObjectName(QStringLiteral("tagManagerInterface"));
-    auto *layout = new QVBoxLayout(this);
+    auto *pageLayout = new QVBoxLayout(this);
+    pageLayout->setContentsMargins(0, 0, 0, 0);
+    // A window smaller than the controls scrolls the page instead of squeezing them together.
+    auto *scroll = new kit::SmoothScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setCornerWidget(new QWidget); // the style's own corner is a framed box between the bars
+    pageLayout->addWidget(scroll);
+    auto *content = new QWidget;
+    auto *layout = new QVBoxLayout(content);
     layout->setContentsMargins(10, 10, 10, 10);
 
     _create_top_bar(layout);
@@ -166,6 +176,7 @@ TagManagerWidget::TagManagerWidget(QWidget *parent)
     splitter->setStretchFactor(0, 4);
     splitter->setStretchFactor(1, 3);
     splitter->setStretchFactor(2, 3);
+    scroll->setWidget(content);
 
     _load_icons();
     _connect_signals();
@@ -216,10 +227,8 @@ void TagManagerWidget::_create_left_column(QSplitter *columns)
     layout->setContentsMargins(0, 0, 5, 0);
     flipView = new SingleImageFlipView(this);
     pager = new kit::HorizontalPipsPager(this);
-    image_filename_label = new kit::BodyLabel(QStringLiteral("请点击“导入文件夹”开始"));
-    image_filename_label->setTextFormat(Qt::PlainText);
+    image_filename_label = new FileNameLabel(QStringLiteral("请点击“导入文件夹”开始"));
     image_filename_label->setAlignment(Qt::AlignCenter);
-    image_filename_label->setWordWrap(true);
     layout->addWidget(flipView, 1);
     layout->addWidget(pager);
     layout->addWidget(image_filename_label);
@@ -360,7 +369,8 @@ void TagManagerWidget::_update_ui_state()
     btn_translate->setEnabled(captionShown);
     btn_reverse_translate->setEnabled(captionShown && translation);
     btn_save_translation->setEnabled(captionShown && translation);
-    btn_add_tag_view->setEnabled(captionShown);
+    // A caption that could not be read is shown disabled, and no tag may be added to it.
+    btn_add_tag_view->setEnabled(captionShown && original_text_area->isEnabledTo(this));
     btn_add_tag_all->setEnabled(hasImages);
     btn_save_current->setEnabled(captionShown && state.unsaved_changes.value(*state.current_txt_path));
     btn_save_all->setEnabled(state.unsaved_changes.any());
@@ -406,7 +416,7 @@ void TagManagerWidget::_load_folder(bool)
     flipView->clear();
     if (state.all_images.isEmpty()) {
         ask(QStringLiteral("无图片"), QStringLiteral("该文件夹下没有符合条件的图片文件"), window());
-        image_filename_label->setText(QStringLiteral("请点击“导入文件夹”开始"));
+        image_filename_label->setPrompt(QStringLiteral("请点击“导入文件夹”开始"));
         original_text_area->clear();
         pager->setPageNumber(0);
     } else {
@@ -422,7 +432,7 @@ void TagManagerWidget::_on_image_switched(int index)
 {
     FolderState &state = folder_state();
     if (index < 0 || index >= state.all_images.size()) {
-        image_filename_label->setText(QStringLiteral("请导入文件夹"));
+        image_filename_label->setPrompt(QStringLiteral("请导入文件夹"));
         original_text_area->clear();
         translated_text_area->clear();
         state.current_index = -1;
@@ -458,7 +468,7 @@ void TagManagerWidget::_load_image_and_tags(int index_to_load)
         return;
     const QString image = state.all_images.at(index_to_load);
     const QSignalBlocker blocker(original_text_area);
-    image_filename_label->setText(fileName(image));
+    image_filename_label->setFileName(fileName(image));
     state.current_txt_path = find_txt_path(image);
 
     QString text;

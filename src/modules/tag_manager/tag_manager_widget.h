@@ -7,7 +7,6 @@ class QStandardItemModel;
 class QVBoxLayout;
 
 namespace kit {
-class BodyLabel;
 class ComboBox;
 class HorizontalPipsPager;
 class LineEdit;
@@ -16,6 +15,7 @@ class PushButton;
 class TextEdit;
 class TreeView;
 }
+class FileNameLabel;
 class SingleImageFlipView;
 
 // The tag-manager page: a top bar over three columns (images, the shown caption's editing,
@@ -36,7 +36,7 @@ public:
     QSplitter *splitter = nullptr;
     SingleImageFlipView *flipView = nullptr;
     kit::HorizontalPipsPager *pager = nullptr;
-    kit::BodyLabel *image_filename_label = nullptr;
+    FileNameLabel *image_filename_label = nullptr;
     kit::LineEdit *tag_entry = nullptr;
     kit::ComboBox *position_combobox = nullptr;
     kit::PushButton *btn_add_tag_view = nullptr;

@@ -1,6 +1,6 @@
-#include "beam_search.h"
+#include "translate/internal/beam_search.h"
 
-#include "thread_pool.h"
+#include "translate/internal/thread_pool.h"
 
 #include <algorithm>
 #include <cmath>
@@ -105,7 +105,8 @@ std::vector<std::vector<Hypothesis>> beamSearch(StepModel &model, const std::vec
             const int want = std::min<int>(2 * k, rows * vocab);
             auto &best = bests[size_t(l)];
             auto offer = [&](float score, int flat) {
-                if (score == kNegInf)
+                // NaN too, which would break the heap's order.
+                if (!(score > kNegInf))
                     return;
                 if (int(best.size()) < want) {
                     best.emplace_back(score, flat);

@@ -1,6 +1,6 @@
-#include "bpe_tokenizer.h"
+#include "translate/internal/bpe_tokenizer.h"
 
-#include "../translate_error.h"
+#include "translate/translate_error.h"
 
 #include <QFile>
 

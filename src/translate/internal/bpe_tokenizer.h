@@ -1,7 +1,7 @@
 #pragma once
 
-#include "moses_tokenizer.h"
-#include "tokenizer.h"
+#include "translate/internal/moses_tokenizer.h"
+#include "translate/internal/tokenizer.h"
 
 #include <QHash>
 

@@ -1,4 +1,4 @@
-#include "kernels.h"
+#include "translate/internal/kernels.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,5 +1,5 @@
 // Compiled with -mavx2 -mfma; only reached after the CPU check in kernels.cpp.
-#include "kernels.h"
+#include "translate/internal/kernels.h"
 
 #include <immintrin.h>
 

@@ -1,11 +1,13 @@
-#include "model_file.h"
+#include "translate/internal/model_file.h"
 
-#include "../translate_error.h"
+#include "translate/translate_error.h"
 
 #include <QFile>
 #include <QFloat16>
 
 #include <cstring>
+#include <string_view>
+#include <unordered_map>
 
 namespace translate {
 
@@ -175,7 +177,7 @@ ModelFile ModelFile::read(const QString &path)
             in.fail(QStringLiteral("variable %1 twice").arg(QString::fromStdString(name)));
     }
 
-    std::vector<std::pair<std::string, std::string>> aliases;
+    std::vector<std::pair<std::string, std::string>> aliases; // alias, target
     if (model.binaryVersion >= 3) {
         const auto n = in.get<uint32_t>();
         for (uint32_t i = 0; i < n; ++i) {
@@ -187,28 +189,39 @@ ModelFile ModelFile::read(const QString &path)
     if (!in.atEnd())
         in.fail(QStringLiteral("data after the end"));
 
-    // Aliases may name other aliases; resolve until nothing changes.
-    for (bool progress = true; progress && !aliases.empty();) {
-        progress = false;
-        for (auto it = aliases.begin(); it != aliases.end();) {
-            auto target = model.m_variables.find(it->second);
-            if (target == model.m_variables.end()) {
-                ++it;
-                continue;
-            }
-            const auto var = target->second;
-            const auto [placed, fresh] = model.m_variables.emplace(it->first, var);
+    // Aliases may name other aliases, in any order: each chain is followed once to a stored variable
+    // and resolved from there back, so that the work is linear in the number of aliases.
+    std::unordered_map<std::string_view, size_t> aliasIndex;
+    aliasIndex.reserve(aliases.size());
+    for (size_t i = 0; i < aliases.size(); ++i)
+        aliasIndex.emplace(aliases[i].first, i); // a repeated alias is checked against the first on its own turn
+    std::vector<bool> followed(aliases.size());
+    std::vector<size_t> chain;
+    for (size_t first = 0; first < aliases.size(); ++first) {
+        chain.clear();
+        for (size_t i = first; !followed[i];) {
+            followed[i] = true;
+            chain.push_back(i);
+            const std::string &target = aliases[i].second;
+            if (model.m_variables.count(target))
+                break;
+            const auto next = aliasIndex.find(target);
+            // An alias followed before is resolved by now, so meeting one again is a cycle.
+            if (next == aliasIndex.end() || followed[next->second])
+                in.fail(QStringLiteral("alias %1 has no target").arg(QString::fromStdString(aliases[first].first)));
+            i = next->second;
+        }
+        for (auto link = chain.rbegin(); link != chain.rend(); ++link) {
+            const auto &[alias, target] = aliases[*link];
+            const auto var = model.m_variables.at(target);
+            const auto [placed, fresh] = model.m_variables.emplace(alias, var);
             if (!fresh && placed->second != var)
-                in.fail(QStringLiteral("alias %1 names an existing variable").arg(QString::fromStdString(it->first)));
-            auto scale = model.m_variables.find(it->second + "_scale");
+                in.fail(QStringLiteral("alias %1 names an existing variable").arg(QString::fromStdString(alias)));
+            auto scale = model.m_variables.find(target + "_scale");
             if (scale != model.m_variables.end())
-                model.m_variables.emplace(it->first + "_scale", scale->second);
-            it = aliases.erase(it);
-            progress = true;
+                model.m_variables.emplace(alias + "_scale", scale->second);
         }
     }
-    if (!aliases.empty())
-        in.fail(QStringLiteral("alias %1 has no target").arg(QString::fromStdString(aliases.front().first)));
     return model;
 }
 

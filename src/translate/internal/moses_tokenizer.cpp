@@ -1,4 +1,4 @@
-#include "moses_tokenizer.h"
+#include "translate/internal/moses_tokenizer.h"
 
 #include <QRegularExpression>
 #include <QSet>

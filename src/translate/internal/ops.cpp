@@ -1,7 +1,7 @@
-#include "ops.h"
+#include "translate/internal/ops.h"
 
-#include "kernels.h"
-#include "thread_pool.h"
+#include "translate/internal/kernels.h"
+#include "translate/internal/thread_pool.h"
 
 #include <algorithm>
 #include <cmath>
@@ -112,7 +112,7 @@ void add(float *x, const float *y, size_t n)
         x[i] += y[i];
 }
 
-void linearLogSoftmax(const Linear &l, const float *x, int m, const int *disabled, float *y, ThreadPool &pool)
+bool linearLogSoftmax(const Linear &l, const float *x, int m, const int *disabled, float *y, ThreadPool &pool)
 {
     const Matrix &w = *l.weight;
     const auto &k = kernels::active();
@@ -147,6 +147,7 @@ void linearLogSoftmax(const Linear &l, const float *x, int m, const int *disable
         }
     });
     std::vector<float> shift(static_cast<size_t>(m));
+    bool finite = true;
     for (int i = 0; i < m; ++i) {
         const float *pm = partMax.data() + size_t(i) * blocks, *ps = partSum.data() + size_t(i) * blocks;
         const float mx = *std::max_element(pm, pm + blocks);
@@ -154,6 +155,7 @@ void linearLogSoftmax(const Linear &l, const float *x, int m, const int *disable
         for (int b = 0; b < blocks; ++b)
             sum += double(ps[b]) * std::exp(double(pm[b] - mx));
         shift[size_t(i)] = mx + float(std::log(sum));
+        finite = finite && std::isfinite(shift[size_t(i)]);
     }
     pool.parallelFor(blocks, 1, [&](int b0, int b1) {
         const int n0 = blockRows(b0).first, n1 = blockRows(b1 - 1).second;
@@ -163,6 +165,7 @@ void linearLogSoftmax(const Linear &l, const float *x, int m, const int *disable
                 row[c] -= shift[size_t(i)];
         }
     });
+    return finite;
 }
 
 void attendOne(const float *q, const float *k, const float *v, int len, int stride, int dh, float *probs, float *out)

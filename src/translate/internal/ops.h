@@ -1,6 +1,6 @@
 #pragma once
 
-#include "transformer_model.h"
+#include "translate/internal/transformer_model.h"
 
 #include <vector>
 
@@ -21,7 +21,9 @@ void activate(Activation a, float *x, size_t n);
 void add(float *x, const float *y, size_t n);
 // y [m, out] = log_softmax(x W^T + b) per row, the logit of token disabled[i] of row i (unless -1) taken
 // as minus infinity: each block of output rows also sums its exponentials while its logits are in cache.
-void linearLogSoftmax(const Linear &l, const float *x, int m, const int *disabled, float *y, ThreadPool &pool);
+// False when a row's normaliser is not finite: a NaN or infinite logit, or no token left.
+[[nodiscard]] bool linearLogSoftmax(const Linear &l, const float *x, int m, const int *disabled, float *y,
+                                    ThreadPool &pool);
 
 // One head of attention for one query: out[dh] = softmax(q . K^T / sqrt(dh)) V over `len` keys,
 // each key/value row `stride` floats apart. The weights are left in `probs`.

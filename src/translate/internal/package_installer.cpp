@@ -1,6 +1,6 @@
-#include "package_installer.h"
+#include "translate/internal/package_installer.h"
 
-#include "../translate_error.h"
+#include "translate/translate_error.h"
 
 #include <QBuffer>
 #include <QCryptographicHash>
@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTemporaryDir>
 
 #include <sys/stat.h>
@@ -34,13 +35,15 @@ struct ZipCloser
     throw TranslateError(QStringLiteral("refused package %1: %2").arg(file, why));
 }
 
+// An entry's target is its name's parts joined to the staging folder, so each part must name one
+// thing inside it: no empty part (an absolute name, "a//b"), no "." or "..", no backslash, no drive or
+// stream form. A folder entry ends in one slash.
 bool safeName(const QString &name)
 {
-    if (name.isEmpty() || name.startsWith(QLatin1Char('/')) || name.contains(QLatin1Char('\\'))
-        || name.contains(QLatin1Char(':')) || name.contains(QChar(0)))
-        return false;
-    for (const auto &part : name.split(QLatin1Char('/')))
-        if (part == QLatin1String(".."))
+    const QString path = name.endsWith(QLatin1Char('/')) ? name.chopped(1) : name;
+    for (const auto &part : path.split(QLatin1Char('/')))
+        if (part.isEmpty() || part == QLatin1String(".") || part == QLatin1String("..")
+            || part.contains(QLatin1Char('\\')) || part.contains(QLatin1Char(':')) || part.contains(QChar(0)))
             return false;
     return true;
 }
@@ -131,6 +134,7 @@ bool installPackage(const QString &zipPath, const QString &storeRoot, InstalledP
         quint64 size;
     };
     std::vector<Entry> entries;
+    QSet<QString> folders; // every folder an entry names or lies in
     quint64 total = 0;
     QString metadataEntry;
     const zip_int64_t count = zip_get_num_entries(zip.get(), 0);
@@ -149,8 +153,14 @@ bool installPackage(const QString &zipPath, const QString &storeRoot, InstalledP
             if (S_ISLNK(mode) || S_ISCHR(mode) || S_ISBLK(mode) || S_ISFIFO(mode) || S_ISSOCK(mode))
                 refuse(zipPath, QStringLiteral("entry \"%1\" is a link or a device").arg(name));
         }
-        if (name.endsWith(QLatin1Char('/')))
+        if (name.endsWith(QLatin1Char('/'))) {
+            if (st.size != 0)
+                refuse(zipPath, QStringLiteral("folder entry \"%1\" holds data").arg(name));
+            folders.insert(name.chopped(1));
             continue;
+        }
+        for (qsizetype slash = name.indexOf(QLatin1Char('/')); slash >= 0; slash = name.indexOf(QLatin1Char('/'), slash + 1))
+            folders.insert(name.left(slash));
         total += st.size;
         if (total > kMaxTotalBytes)
             refuse(zipPath, QStringLiteral("too large when extracted"));
@@ -162,6 +172,10 @@ bool installPackage(const QString &zipPath, const QString &storeRoot, InstalledP
             && (metadataEntry.isEmpty() || name.count(QLatin1Char('/')) < metadataEntry.count(QLatin1Char('/'))))
             metadataEntry = name;
     }
+    // Such a file could not be unpacked beside its folder's files (the top folder as a file, say).
+    for (const auto &e : entries)
+        if (folders.contains(e.name))
+            refuse(zipPath, QStringLiteral("entry \"%1\" is both a file and a folder").arg(e.name));
     if (metadataEntry.isEmpty())
         refuse(zipPath, QStringLiteral("no metadata.json"));
     const QString prefix = metadataEntry.left(metadataEntry.size() - int(strlen("metadata.json")));

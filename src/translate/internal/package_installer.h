@@ -1,6 +1,6 @@
 #pragma once
 
-#include "../package_store.h"
+#include "translate/package_store.h"
 
 #include <QJsonObject>
 

@@ -1,6 +1,6 @@
-#include "sentencepiece_tokenizer.h"
+#include "translate/internal/sentencepiece_tokenizer.h"
 
-#include "../translate_error.h"
+#include "translate/translate_error.h"
 
 #include <sentencepiece_processor.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "tokenizer.h"
+#include "translate/internal/tokenizer.h"
 
 namespace sentencepiece {
 class SentencePieceProcessor;

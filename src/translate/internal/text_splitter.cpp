@@ -1,4 +1,4 @@
-#include "text_splitter.h"
+#include "translate/internal/text_splitter.h"
 
 #include <QRegularExpression>
 #include <QTextBoundaryFinder>

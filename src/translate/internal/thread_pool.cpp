@@ -1,4 +1,4 @@
-#include "thread_pool.h"
+#include "translate/internal/thread_pool.h"
 
 #include <algorithm>
 #include <chrono>

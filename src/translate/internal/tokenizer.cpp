@@ -1,8 +1,8 @@
-#include "tokenizer.h"
+#include "translate/internal/tokenizer.h"
 
-#include "bpe_tokenizer.h"
-#include "sentencepiece_tokenizer.h"
-#include "../translate_error.h"
+#include "translate/internal/bpe_tokenizer.h"
+#include "translate/internal/sentencepiece_tokenizer.h"
+#include "translate/translate_error.h"
 
 #include <QDir>
 #include <QFileInfo>

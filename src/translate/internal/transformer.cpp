@@ -1,8 +1,8 @@
-#include "transformer.h"
+#include "translate/internal/transformer.h"
 
-#include "ops.h"
-#include "thread_pool.h"
-#include "../translate_error.h"
+#include "translate/internal/ops.h"
+#include "translate/internal/thread_pool.h"
+#include "translate/translate_error.h"
 
 #include <algorithm>
 
@@ -259,7 +259,8 @@ void TransformerDecoding::step(const std::vector<int> &ids, const std::vector<in
     if (dec.finalNorm.present())
         ops::layerNorm(dec.finalNorm, x, n, d, m_model.layerNormEpsilon, x);
     logProbs.resize(size_t(n) * vocabularySize());
-    ops::linearLogSoftmax(m_model.projection, x, n, disabled.data(), logProbs.data(), m_pool);
+    if (!ops::linearLogSoftmax(m_model.projection, x, n, disabled.data(), logProbs.data(), m_pool))
+        throw TranslateError(QStringLiteral("the model gives NaN or infinite scores for this text"));
 }
 
 void TransformerDecoding::select(const std::vector<int> &rows)

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "beam_search.h"
-#include "transformer_model.h"
+#include "translate/internal/beam_search.h"
+#include "translate/internal/transformer_model.h"
 
 #include <memory>
 #include <vector>

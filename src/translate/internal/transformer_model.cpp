@@ -1,8 +1,8 @@
-#include "transformer_model.h"
+#include "translate/internal/transformer_model.h"
 
-#include "kernels.h"
-#include "model_file.h"
-#include "../translate_error.h"
+#include "translate/internal/kernels.h"
+#include "translate/internal/model_file.h"
+#include "translate/translate_error.h"
 
 #include <QDir>
 #include <QFile>
@@ -10,6 +10,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 
@@ -30,6 +31,33 @@ void Matrix::row(int r, float *out) const
 namespace {
 
 QString qs(const std::string &s) { return QString::fromStdString(s); }
+
+// Beyond any published Transformer (the largest have about 120 layers, 128 heads, a width of 20 480 and
+// a feed-forward width of 73 728). Without bounds a small file could repeat one layer through aliases
+// thousands of times, or claim a width whose built-in position table fills the memory.
+constexpr int kMaxLayers = 128;
+constexpr int kMaxHeads = 128;
+constexpr int kMaxWidth = 32768;
+constexpr int kMaxFeedForward = 131072;
+
+void bound(double value, int most, const QString &what)
+{
+    if (!(value <= most))
+        unsupported(QStringLiteral("%1 %2, beyond the %3 of any real model").arg(value).arg(what).arg(most));
+}
+
+[[noreturn]] void broken(const QString &what)
+{
+    throw TranslateError(QStringLiteral("broken model: ") + what);
+}
+
+// A NaN or infinite weight (an int8 scale of zero gives infinite ones) turns the scores into NaN and
+// the translation into nothing: refused at load, in one pass over values already converted.
+void requireFinite(const std::vector<float> &values, const std::string &name)
+{
+    if (!std::all_of(values.begin(), values.end(), [](float v) { return std::isfinite(v); }))
+        broken(QStringLiteral("%1 holds NaN or infinite values").arg(qs(name)));
+}
 
 class Loader
 {
@@ -84,6 +112,8 @@ public:
         default:
             m->f = v->toFloat();
         }
+        requireFinite(m->f, name);
+        requireFinite(m->rowScale, name);
         cached = m;
         return m;
     }
@@ -97,7 +127,9 @@ public:
             unsupported(QStringLiteral("shape of %1").arg(qs(name)));
         if (v->dtype == DType::Int8 || v->dtype == DType::Int16 || v->dtype == DType::Int32)
             unsupported(QStringLiteral("integer values in %1").arg(qs(name)));
-        return v->toFloat();
+        auto values = v->toFloat();
+        requireFinite(values, name);
+        return values;
     }
 
     Linear linear(const std::string &scope, int out, int in)
@@ -177,10 +209,14 @@ void loadStack(Loader &in, TransformerStack &stack, const std::string &scope, co
     stack.embeddings = in.matrix(embeddingName, vocabSize, d);
     const bool scale = in.flag(scope, "scale_embeddings", 1) != 0;
     stack.embeddingScale = scale ? std::sqrt(float(d)) : 1.f;
-    if (auto table = in.optional(scope + "/position_encodings/encodings")) {
+    const std::string tableName = scope + "/position_encodings/encodings";
+    if (auto table = in.optional(tableName)) {
         if (table->shape.size() != 2 || table->shape[1] != d)
-            unsupported(QStringLiteral("shape of %1/position_encodings/encodings").arg(qs(scope)));
+            unsupported(QStringLiteral("shape of %1").arg(qs(tableName)));
+        if (table->shape[0] == 0)
+            broken(QStringLiteral("%1 has no rows").arg(qs(tableName)));
         stack.positions = table->toFloat();
+        requireFinite(stack.positions, tableName);
         stack.positionRows = int(table->shape[0]);
     } else {
         stack.positionRows = 1024;
@@ -188,7 +224,9 @@ void loadStack(Loader &in, TransformerStack &stack, const std::string &scope, co
     }
     stack.embeddingNorm = in.norm(scope + "/layernorm_embedding", d, false);
     stack.finalNorm = in.norm(scope + "/layer_norm", d, false);
-    stack.heads = int(in.flag(scope, "num_heads", 8));
+    const double heads = in.flag(scope, "num_heads", 8);
+    bound(heads, kMaxHeads, QStringLiteral("heads"));
+    stack.heads = int(heads);
     if (stack.heads <= 0 || d % stack.heads != 0)
         unsupported(QStringLiteral("%1 heads for width %2").arg(stack.heads).arg(d));
     const double headsKv = in.flag(scope, "num_heads_kv", stack.heads);
@@ -204,6 +242,8 @@ void loadStack(Loader &in, TransformerStack &stack, const std::string &scope, co
         const std::string l = scope + "/layer_" + std::to_string(i);
         if (!in.optional(l + "/self_attention/linear_0/weight"))
             break;
+        if (i == kMaxLayers)
+            unsupported(QStringLiteral("more than %1 %2 layers, beyond any real model").arg(kMaxLayers).arg(qs(scope)));
         TransformerLayer layer;
         layer.selfNorm = in.norm(l + "/self_attention/layer_norm", d, true);
         layer.selfQkv = in.linear(l + "/self_attention/linear_0", 3 * d, d);
@@ -216,6 +256,7 @@ void loadStack(Loader &in, TransformerStack &stack, const std::string &scope, co
         }
         layer.ffnNorm = in.norm(l + "/ffn/layer_norm", d, true);
         layer.ffnIn = in.linear(l + "/ffn/linear_0", -1, d);
+        bound(layer.ffnIn.out(), kMaxFeedForward, QStringLiteral("feed-forward width"));
         layer.ffnOut = in.linear(l + "/ffn/linear_1", d, layer.ffnIn.out());
         stack.layers.push_back(std::move(layer));
     }
@@ -281,6 +322,7 @@ std::shared_ptr<const TransformerModel> TransformerModel::load(const QString &fo
     const auto decoderEmbeddings = in.required("decoder/embeddings/weight");
     if (decoderEmbeddings->shape.size() != 2)
         unsupported(QStringLiteral("shape of decoder/embeddings/weight"));
+    bound(double(decoderEmbeddings->shape[1]), kMaxWidth, QStringLiteral("width"));
     const int d = int(decoderEmbeddings->shape[1]);
     model->dModel = d;
     if (in.optional("encoder/embeddings_1/weight"))

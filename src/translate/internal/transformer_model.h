@@ -1,6 +1,6 @@
 #pragma once
 
-#include "vocabulary.h"
+#include "translate/internal/vocabulary.h"
 
 #include <QString>
 

@@ -1,8 +1,8 @@
-#include "translator.h"
+#include "translate/internal/translator.h"
 
-#include "beam_search.h"
-#include "transformer.h"
-#include "../translate_error.h"
+#include "translate/internal/beam_search.h"
+#include "translate/internal/transformer.h"
+#include "translate/translate_error.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "transformer_model.h"
+#include "translate/internal/transformer_model.h"
 
 #include <memory>
 #include <string>

@@ -1,6 +1,6 @@
-#include "vocabulary.h"
+#include "translate/internal/vocabulary.h"
 
-#include "../translate_error.h"
+#include "translate/translate_error.h"
 
 #include <QFile>
 #include <QJsonArray>

@@ -1,9 +1,9 @@
 // Diagnostic entry to the translator: decode source tokens with a model folder, or translate a text
 // with a package.
-#include "../internal/thread_pool.h"
-#include "../internal/translator.h"
-#include "../package_store.h"
-#include "../translation.h"
+#include "translate/internal/thread_pool.h"
+#include "translate/internal/translator.h"
+#include "translate/package_store.h"
+#include "translate/translation.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

@@ -2,7 +2,7 @@
 // The sums are Pillow's exactly: each 22-bit coefficient k is split into k = hi * 2^15 + lo with both
 // halves in int16, so that vpmaddwd multiplies two taps at once; (hi sum << 15) + lo sum is the
 // integer sum modulo 2^32, and the true sum fits in 32 bits.
-#include "lanczos_kernels.h"
+#include "modules/image_cropper/internal/lanczos_kernels.h"
 
 #include <cstring>
 #include <vector>
