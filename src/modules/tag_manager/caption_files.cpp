@@ -263,10 +263,16 @@ TagViews tag_views(QStringView content)
     return tags;
 }
 
+QStringView without_byte_order_mark(QStringView content)
+{
+    return content.startsWith(QChar(BOM)) ? content.sliced(1) : content;
+}
+
 QString rewrite_tag_list(const QString &content, const std::function<void(TagViews &)> &edit)
 {
-    const bool bom = content.startsWith(QChar(BOM));
-    TagViews tags = tag_views(QStringView(content).sliced(bom ? 1 : 0));
+    const QStringView text = without_byte_order_mark(content);
+    const bool bom = text.size() < content.size();
+    TagViews tags = tag_views(text);
     edit(tags);
     // Joined in one allocation: captions of a large folder pass through here by the thousand.
     qsizetype length = bom ? 1 : 0;

@@ -11,6 +11,9 @@
 bool is_caption_space(char32_t c);
 QString strip_caption_space(QStringView text);
 
+// The caption without the byte-order mark that a file read with one keeps in front of it.
+QStringView without_byte_order_mark(QStringView content);
+
 // The caption's tags: split at every comma, each piece stripped, empty pieces dropped.
 using TagViews = QList<QStringView>;
 TagViews tag_views(QStringView content);

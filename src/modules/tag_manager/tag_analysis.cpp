@@ -63,9 +63,7 @@ void TagCounter::count(const QString &category, const QString &keyword)
 void TagCounter::add_caption(const QString &caption)
 {
     // A byte-order mark read from the file stays in front of the caption, not in its first tag.
-    QStringView first_line = QStringView(caption).left(caption.indexOf(u'\n'));
-    if (first_line.startsWith(u'\uFEFF'))
-        first_line = first_line.sliced(1);
+    const QStringView first_line = without_byte_order_mark(QStringView(caption).left(caption.indexOf(u'\n')));
     const QStringView first_tag = first_line.left(first_line.indexOf(u','));
     const QString trigger = strip_caption_space(first_tag);
     if (!trigger.isEmpty())
