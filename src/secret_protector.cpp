@@ -1,6 +1,7 @@
 #include "secret_protector.h"
 
 #include "platform/private_file.h"
+#include "platform/regular_file.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -80,10 +81,11 @@ private:
         if (sodium_init() < 0)
             return false;
         const QString path = keyPath();
-        if (const std::optional<QByteArray> bytes = platform::readRegularFile(path, sizeof m_key)) {
-            if (bytes->size() != qsizetype(sizeof m_key))
+        if (const platform::RegularFile read = platform::readRegularFile(path, sizeof m_key);
+            read.failure == platform::RegularFile::Failure::None) {
+            if (read.bytes.size() != qsizetype(sizeof m_key))
                 return false;
-            memcpy(m_key, bytes->constData(), sizeof m_key);
+            memcpy(m_key, read.bytes.constData(), sizeof m_key);
             m_haveKey = true;
             return true;
         }

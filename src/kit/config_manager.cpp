@@ -3,7 +3,7 @@
 #include "kit/config_base.h"
 #include "kit/config_item.h"
 #include "kit/internal/json_groups.h"
-#include "platform/private_file.h"
+#include "platform/regular_file.h"
 
 #include <QFileInfo>
 
@@ -74,8 +74,9 @@ ConfigManager::LoadResult ConfigManager::load(const QString &file, ConfigBase *c
     if (!QFileInfo::exists(file))
         return LoadResult::Missing;
     std::optional<internal::ParsedGroups> parsed;
-    if (const std::optional<QByteArray> bytes = platform::readRegularFile(file, MAX_FILE_BYTES)) {
-        parsed = internal::parseGroups(*bytes, [config](const QString &group, const QString &key) {
+    if (const platform::RegularFile read = platform::readRegularFile(file, MAX_FILE_BYTES);
+        read.failure == platform::RegularFile::Failure::None) {
+        parsed = internal::parseGroups(read.bytes, [config](const QString &group, const QString &key) {
             return config->itemByKey(group + QLatin1Char('.') + key) != nullptr;
         });
     }

@@ -1,7 +1,8 @@
 #include "picture/picture_file.h"
 
+#include "platform/regular_file.h"
+
 #include <QBuffer>
-#include <QFile>
 #include <QImageReader>
 #include <QScopeGuard>
 #include <QTransform>
@@ -16,9 +17,7 @@
 #include <gif_lib.h>
 #include <turbojpeg.h>
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace picture {
 
@@ -271,39 +270,23 @@ bool bmpComplete(const QByteArray &bytes)
 
 FileBytes read_file(const QString &path)
 {
-    // O_NONBLOCK: opening a named pipe would otherwise wait for a writer. It changes nothing for
-    // the regular files that are read.
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return {{}, {}, openFailure(errno)};
-    const auto closeFile = qScopeGuard([fd] { ::close(fd); });
-    struct stat status = {};
-    if (::fstat(fd, &status) != 0)
-        return {{}, {}, QStringLiteral("无法读取文件信息: %1").arg(qt_error_string(errno))};
-    if (!S_ISREG(status.st_mode))
-        return {{}, {}, notRegular(status.st_mode)};
-    const FileStamp stamp{qint64(status.st_size), qint64(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec};
-    if (stamp.size > kMaxFileBytes)
-        return {{}, stamp, QStringLiteral("文件过大（%1 MiB，最多 %2 MiB）")
-                               .arg(stamp.size >> 20).arg(kMaxFileBytes >> 20)};
-    try {
-        QByteArray bytes(qsizetype(stamp.size), Qt::Uninitialized);
-        qsizetype done = 0;
-        while (done < bytes.size()) {
-            const ssize_t got = ::read(fd, bytes.data() + done, size_t(bytes.size() - done));
-            if (got < 0 && errno == EINTR)
-                continue;
-            if (got < 0)
-                return {{}, stamp, QStringLiteral("读取文件失败: %1").arg(qt_error_string(errno))};
-            if (got == 0)
-                break; // cut short while being read: what there is goes to the decoder
-            done += got;
-        }
-        bytes.truncate(done);
-        return {bytes, stamp, {}};
-    } catch (const std::bad_alloc &) {
-        return {{}, stamp, QStringLiteral("内存不足，无法读取文件")};
+    platform::RegularFile file = platform::readRegularFile(path, kMaxFileBytes);
+    const FileStamp stamp{file.size, file.modifiedNs};
+    switch (file.failure) {
+    case platform::RegularFile::Failure::None:
+        return {std::move(file.bytes), stamp, {}};
+    case platform::RegularFile::Failure::Open:
+        return {{}, {}, openFailure(file.error)};
+    case platform::RegularFile::Failure::NotRegular:
+        return {{}, {}, notRegular(mode_t(file.type))};
+    case platform::RegularFile::Failure::TooLarge:
+        return {{}, stamp, QStringLiteral("文件过大（%1 MiB，最多 %2 MiB）").arg(stamp.size >> 20).arg(kMaxFileBytes >> 20)};
+    case platform::RegularFile::Failure::Read:
+        break;
     }
+    if (file.error == ENOMEM)
+        return {{}, stamp, QStringLiteral("内存不足，无法读取文件")};
+    return {{}, stamp, QStringLiteral("读取文件失败: %1").arg(qt_error_string(file.error))};
 }
 
 Decoded decode(const QByteArray &bytes, const std::function<QSize(QSize)> &fit)

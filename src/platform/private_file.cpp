@@ -4,12 +4,6 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
-#ifdef Q_OS_UNIX
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#endif
-
 namespace platform {
 
 bool ensurePrivateFolder(const QString &folder, QString *error)
@@ -39,33 +33,6 @@ bool ensurePrivateFolder(const QString &folder, QString *error)
         return false;
     }
     return true;
-}
-
-std::optional<QByteArray> readRegularFile(const QString &path, qint64 maxBytes)
-{
-    QFile file;
-#ifdef Q_OS_UNIX
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0)
-        return std::nullopt;
-    struct stat status{};
-    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)
-        || !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
-        return std::nullopt;
-    }
-#else
-    file.setFileName(path);
-    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-#endif
-    if (file.size() > maxBytes)
-        return std::nullopt;
-    // Read one byte more than allowed: a file that grew since the check is refused too.
-    QByteArray bytes = file.read(maxBytes + 1);
-    if (bytes.size() > maxBytes || file.error() != QFileDevice::NoError)
-        return std::nullopt;
-    return bytes;
 }
 
 bool writePrivateFile(const QString &path, const QByteArray &bytes, QString *error)
