@@ -12,6 +12,7 @@
 #include "kit/smooth_scroll_area.h"
 
 #include "common/file_fixture.h"
+#include "common/pipe_feeder.h"
 #include "common/picture_fixture.h"
 
 #include <QBuffer>
@@ -28,10 +29,7 @@
 #include <QWheelEvent>
 #include <QtEndian>
 
-#include <atomic>
-#include <chrono>
 #include <functional>
-#include <thread>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -65,34 +63,6 @@ void writeBands(const QString &path, QSize size, int band, const char *format = 
     QDir().mkpath(QFileInfo(path).absolutePath());
     QVERIFY(image.save(path, format));
 }
-
-// Whenever a reader waits on a named pipe, opens and closes its writing end, so that a reader
-// that blocks on the pipe is let go and the test fails on what it read instead of hanging.
-class PipeReleaser
-{
-public:
-    explicit PipeReleaser(const QString &path) : m_path(QFile::encodeName(path)) {}
-    ~PipeReleaser()
-    {
-        m_stop = true;
-        m_thread.join();
-    }
-
-private:
-    void run()
-    {
-        while (!m_stop) {
-            const int fd = ::open(m_path.constData(), O_WRONLY | O_NONBLOCK);
-            if (fd >= 0)
-                ::close(fd);
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-    }
-
-    const QByteArray m_path;
-    std::atomic<bool> m_stop = false;
-    std::thread m_thread{[this] { run(); }};
-};
 
 bool near(QColor a, QColor b)
 {
@@ -437,7 +407,7 @@ void TestImageCropperPage::unreadableFilesFailTheirCards()
     }
     writeBands(path("a.png"), {200, 200}, 20);
     if (name == "pipe.png") {
-        const PipeReleaser releaser(file);
+        const PipeFeeder feeder(QFile::encodeName(file), {});
         addFiles({name, "a.png"});
     } else {
         addFiles({name, "a.png"});
